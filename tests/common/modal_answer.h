@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QTest>
@@ -60,10 +61,25 @@ inline const testing::TestInfo* CurrentTest() { return testing::UnitTest::GetIns
 // A dialog its answers left open: the test fails, saying which dialog, and
 // the dialog is rejected so that the code that opened it goes on.
 inline void FailLeftOpen(QWidget& dialog, int answers, int limitMs) {
+    // What the dialog said and whether it could take a click: a failure
+    // seen only on a loaded machine is read from this.
+    QString state;
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+        state += QStringLiteral(" saying \"%1\"; buttons:").arg(box->text());
+        for (QAbstractButton* b : box->buttons())
+            state += QStringLiteral(" [%1%2]").arg(b->text(), b->isEnabled() ? QString() : QStringLiteral(", disabled"));
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    state += QStringLiteral("; %1; in front: %2")
+                 .arg(dialog.isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"),
+                      modal == &dialog ? QStringLiteral("it")
+                      : modal          ? QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(modal->metaObject()->className()),
+                                                                     modal->windowTitle())
+                                       : QStringLiteral("no dialog"));
     ADD_FAILURE() << "the modal " << dialog.metaObject()->className() << " \""
                   << dialog.windowTitle().toStdString() << "\" was answered " << answers
                   << (answers == 1 ? " time" : " times") << " and is still open " << limitMs
-                  << " ms later; it is rejected";
+                  << " ms later; it is rejected (" << state.toStdString() << ")";
     if (auto* d = qobject_cast<QDialog*>(&dialog)) d->reject();
     else dialog.close();
 }

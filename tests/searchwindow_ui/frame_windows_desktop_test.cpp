@@ -373,8 +373,13 @@ protected:
         asked << box.text();
         QMdiSubWindow* sub = Area()->currentSubWindow();
         frontWhenAsked << (sub ? sub->widget()->windowTitle() : QString());
+        bool clicked = false;
         for (QAbstractButton* b : box.buttons())
-            if (b->text() == button) QTest::mouseClick(b, Qt::LeftButton);
+            if (b->text() == button) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                clicked = true;
+            }
+        EXPECT_TRUE(clicked) << "no button " << button.toStdString() << " on \"" << box.text().toStdString() << "\"";
     }
     // An edit not saved: the 200's title changed.
     void EditWithoutSaving() {
