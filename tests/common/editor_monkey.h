@@ -1148,7 +1148,10 @@ private:
                     .arg(at.x()).arg(at.y())
                     .arg(Printable(e.text.left(40)), selection ? QString() : QStringLiteral(": the platform has none")));
             Landed(to, at);
-            QTest::mouseClick(to, Qt::MiddleButton, {}, at);
+            // Through the window, as the X server gives a person's click: the
+            // press goes where the pointer is, and what its focus change asks
+            // is answered before the release comes.
+            ClickThroughWindow(to, at, 1, {}, Qt::MiddleButton);
             return true;
         }
         case Event::MenuItem: return ClickMenuItem(e.text);

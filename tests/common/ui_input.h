@@ -56,13 +56,15 @@ inline void PressKey(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers = 
 // it does under a person's pointer.  Sent to `w` itself, the clicks reach
 // it beneath an open editor or popup, by a way no person has.  `between`
 // runs after the first click of a double click, once what it did is shown.
-inline void ClickThroughWindow(QWidget* w, QPoint at, int clicks = 1, const std::function<void()>& between = {}) {
+// `button`, given, is the button of a single click (the middle one's paste).
+inline void ClickThroughWindow(QWidget* w, QPoint at, int clicks = 1, const std::function<void()>& between = {},
+                               Qt::MouseButton button = Qt::NoButton) {
     QWidget* top = w->window();
     QWindow* window = top->windowHandle();
     if (!window) return;
     const QPoint p = w->mapTo(top, at);
     const QPointF global = top->mapToGlobal(QPointF(p));
-    const Qt::MouseButton button = clicks < 0 ? Qt::RightButton : Qt::LeftButton;
+    if (button == Qt::NoButton) button = clicks < 0 ? Qt::RightButton : Qt::LeftButton;
     // A press and its release; a second one within the double click
     // interval is the double click.
     const auto click = [&] {
