@@ -338,7 +338,12 @@ bool AuthorityEditor::StripShowsCodeBox() const { return m_grid.holder.Label3 ==
 
 void AuthorityEditor::Maskedbox1LostFocus() {
     if (maskedbox1Tag == QLatin1String("0")) {
-        NoRowWaits();
+        // Left with no tag typed, an add waiting in the strip is given up,
+        // and with it what its content box holds for it (refused, it was
+        // said so): the strip shows the current row again, never the add's
+        // typing under that row's tag as the row's own.
+        if (flag_gridedit == 0 && flag_newrow == -1) LeaveAddWaitingInStrip();
+        else NoRowWaits();
         return;
     }
     if (MsgBox(QStringLiteral("是否保存已修改字段"), vbOKCancel, QString()) != vbOK) {

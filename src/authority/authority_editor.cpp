@@ -348,6 +348,9 @@ void AuthorityEditor::LeaveAddWaitingInStrip() {
     // Its content box's typing goes with it: the box shows the row's own
     // content next, which no one typed.
     rtx1Tag = QStringLiteral("0");
+    // The record's first row has no boxes to show: they are emptied and
+    // closed as a click on it leaves them (the add had opened them).
+    if (const GridNode* n = m_grid.node_current; n && n->Kind() == 1) ClearStrip();
 }
 
 void AuthorityEditor::GridClick(bool place) {

@@ -234,22 +234,10 @@ protected:
 class AuthorityInputTest : public AuthorityWindowTest {
 protected:
     // Clicks at a point of `widget` as a mouse gives them, through its
-    // window: two in a row are a double click, what the first did shown
-    // before the second comes (it may lay an editor over the point).
-    static void ClicksAsAPerson(QWidget* widget, QPoint point, int clicks) {
-        QWidget* top = widget->window();
-        const QPointF at = widget->mapTo(top, point);
-        const QPointF global = top->mapToGlobal(at);
-        for (int i = 0; i < clicks; ++i) {
-            QTest::lastMouseTimestamp += 20;
-            qt_handleMouseEvent(top->windowHandle(), at, global, Qt::LeftButton, Qt::LeftButton,
-                                QEvent::MouseButtonPress, {}, QTest::lastMouseTimestamp);
-            qt_handleMouseEvent(top->windowHandle(), at, global, {}, Qt::LeftButton, QEvent::MouseButtonRelease, {},
-                                QTest::lastMouseTimestamp);
-            QApplication::processEvents();
-        }
-        QTest::lastMouseTimestamp += QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
-    }
+    // window (ClickThroughWindow): 2 a double click, what the first did
+    // shown before the second comes (it may lay an editor over the point);
+    // -1 a right click.
+    static void ClicksAsAPerson(QWidget* widget, QPoint point, int clicks) { ClickThroughWindow(widget, point, clicks); }
     void SetUp() override {
         ResetEditorClipboard();
         SeedAndShowFrame();

@@ -955,3 +955,48 @@ TEST_F(AuthorityTypingKept, EnterInTheContentBoxOfAnAddWithoutItsTagGoesNowhere)
     w->close();
     QApplication::processEvents();
 }
+
+// The strip layout: the record's first row, 增加字段 (Ctrl+A), "end" typed
+// into the new field's content box, Enter refused ("字段名输入有误", the tag
+// box given the focus), then the grid right-clicked (its popup closed
+// unused) with the tag still empty.  The add is given up, and the content
+// typed for it goes with it: the strip shows the current row as it is, and
+// leaving it asks nothing and changes nothing.  Before, the box kept "end"
+// under the current row's tag, counted as that row's typing: its next
+// question stored "end" as the row's content, and a click on the tree
+// dropped it unsaid.
+TEST_F(AuthorityTypingKept, TheContentTypedForAnAddGivenUpGoesWithTheAdd) {
+    ShownBoxes boxes;
+    Formgf* w = OpenInStripLayout(true);
+    ASSERT_TRUE(w) << "the strip layout";
+    const std::string tags = RecordTags(*w);
+    const std::string leader = Content(*w, "000");
+    ClickCellAsAPerson(*w, 1, 3);
+    const QString shownTag = w->maskedbox1->text();
+    const QString shownContent = w->rtx1->toPlainText();
+    Key(*w, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(w->editor->flag_newrow, -1) << "a field waits in the strip";
+    ClicksAsAPerson(w->rtx1->viewport(), w->rtx1->viewport()->rect().center(), 1);
+    ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+    Type(*w, "end");
+    Key(*w, Qt::Key_Return);
+    ASSERT_TRUE(FrameActiveAgain());
+    ASSERT_EQ(boxes.texts, QStringList{QStringLiteral("字段名输入有误")});
+    ASSERT_TRUE(w->maskedbox1->hasFocus()) << FocusedName();
+    ClicksAsAPerson(w->fg3->viewport(), CellCentre(*w, 2, 1), -1);
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    ASSERT_TRUE(FrameActiveAgain());
+    EXPECT_EQ(w->editor->flag_newrow, 0) << "the add is given up";
+    EXPECT_EQ(w->maskedbox1->text(), shownTag);
+    EXPECT_EQ(w->rtx1->toPlainText(), shownContent) << "the current row as it is";
+    EXPECT_NE(w->editor->rtx1Tag, QStringLiteral("1")) << "no typing is counted for the row";
+    ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("400")));
+    ASSERT_TRUE(FrameActiveAgain());
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("字段名输入有误")}) << "nothing more asked";
+    EXPECT_EQ(RecordTags(*w), tags);
+    EXPECT_EQ(Content(*w, "000"), leader);
+    ExpectInStep(*w);
+    boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+    w->close();
+    QApplication::processEvents();
+}

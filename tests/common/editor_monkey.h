@@ -3824,6 +3824,13 @@ private:
                      g.CellEditMark(r, 4), g.CellEditMark(r, 5),
                      g.NodeOfRow(r) ? qPrintable(g.NodeOfRow(r)->Tag) : "-",
                      g.node_current ? qPrintable(g.node_current->Tag + QLatin1Char('@') + QString::number(g.FindNodeRow(g.node_current->Key()))) : "-");
+        // The authority window's strip: its boxes as shown, and which of them
+        // hold typing (the tag, indicator and content boxes' markers).
+        if (auto* a = qobject_cast<Formgf*>(m_tp->window); a && a->editor->flag_gridedit == 0)
+            std::fprintf(stderr, "    strip: tag \"%s\" ind \"%s\" content \"%s\" typed %s%s%s newrow %d\n",
+                         qPrintable(a->maskedbox1->text()), qPrintable(a->maskedbox2->text()),
+                         qPrintable(EditorText(a->rtx1).left(40)), qPrintable(a->editor->maskedbox1Tag),
+                         qPrintable(a->editor->maskedbox2Tag), qPrintable(a->editor->rtx1Tag), a->editor->flag_newrow);
     }
 
     bool m_trace = qEnvironmentVariableIsSet("MONKEY_TRACE");

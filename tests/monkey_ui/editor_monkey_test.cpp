@@ -1023,9 +1023,13 @@ INSTANTIATE_TEST_SUITE_P(GridCopy, EditorMonkeyGridCopySeed, testing::Range(size
 // Seeds that found a fault with text coming to the editors without a key
 // in their mix (drops, middle clicks, input-method commits), run with it:
 // a field copied from the authority strip's content box as typed, "|长",
-// and pasted as a field whose subfield code no record can hold.
+// and pasted as a field whose subfield code no record can hold; text
+// dropped into the content box of an add that waited for its tag, kept
+// there as the current row's typing once the add was given up, and dropped
+// unsaid at the next click.
 constexpr WaveSeed kArrivalSeeds[] = {
     {"AuthorityMarc21", 990035, monkey::Mix::Wide},
+    {"AuthorityMarc21", 1020056, monkey::Mix::Wide},
 };
 
 class EditorMonkeyArrivalSeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};
