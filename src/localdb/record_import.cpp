@@ -617,6 +617,10 @@ private:
 
 }  // namespace
 
+QByteArray RecordWithoutIllegalFields(const QString& charset, const QString& marctype, const QByteArray& record) {
+    return WithoutIllegalFields(charset, marctype, record);
+}
+
 namespace {
 
 // The records of a block of the file, read (CheckRecords) on other threads

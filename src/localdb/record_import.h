@@ -94,6 +94,12 @@ struct RecordImportResult {
 // code that no save or export can write (one beyond ASCII) is left out: the
 // first is named with its field and code, all in the closing summary.  MARC
 // 21 records read as UTF-8 under a blank leader/09 are named once, at the end.
+// A record whose directory holds illegal tags as it is stored: without those
+// fields, once reading it gives exactly the other fields reading the whole
+// record gave.  Empty when it cannot be cut so.  `charset` is the one the
+// record is read in.
+QByteArray RecordWithoutIllegalFields(const QString& charset, const QString& marctype, const QByteArray& record);
+
 RecordImportResult ImportRecordFile(Database& db, const QString& path, const RecordImportOptions& options = {});
 
 // The window command: the file dialog, ToCheckFile's question, the run on

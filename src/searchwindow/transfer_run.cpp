@@ -1,9 +1,12 @@
 #include "searchwindow/transfer_run.h"
 
+#include "localdb/record_import.h"
+
 #include "config/record_settings.h"
 #include "localdb/password_hash.h"
 #include "localdb/record_export.h"
 #include "localdb/record_export_file.h"
+#include "localdb/record_import.h"
 #include "localdb/record_store.h"
 #include "platform/error_reporter.h"
 #include "platform/process_state.h"
@@ -317,8 +320,32 @@ void TransferRun::OnErrorAnswer() {
 }
 
 bool TransferRun::HandleSave(const QByteArray& bytes, const TransferSource& source) {
-    const RecordToSave record = PrepareRecordToSave(bytes, source);
+    RecordToSave record = PrepareRecordToSave(bytes, source);
     if (!record.ok) return false;
+    // The local table keeps only what every later path (the editor's save,
+    // each export, a submission) can write back, as an import does; what is
+    // left out is said once, naming the row, and the run goes on.
+    const QString reading = ReadingCharset(source, record.marctype);
+    Iso2709ReadResult read;
+    (void)ParseIso2709Record(reading, record.marctype, -1, record.editmarc, &read);
+    const QString named = QStringLiteral("第%1条记录").arg(m_site.TransferRowShown(n_transferindex));
+    if (!read.writable()) {
+        MsgBox(QStringLiteral("%1中%2%3，记录不能写出，不存入临时库")
+                   .arg(named, Iso2709UnwritableCodesText(read), kIso2709UnwritableCodeReason),
+               vbOKOnly, ProductTitle());
+        return true;
+    }
+    if (!read.illegalTags.isEmpty()) {
+        // The notice says the fields are lost: the row holds the record
+        // without them.
+        AnnounceIso2709Result(read, /*tellUndecoded=*/false, named);
+        const QByteArray cut = RecordWithoutIllegalFields(reading, record.marctype, record.editmarc);
+        if (cut.isEmpty()) {
+            MsgBox(named + QStringLiteral("的非法字段不能从记录中去掉，不存入临时库"), vbOKOnly, ProductTitle());
+            return true;
+        }
+        record.editmarc = cut;
+    }
     LocalRecordRow row;
     row.editid = str_saveuserid;
     row.editmarc = record.editmarc;

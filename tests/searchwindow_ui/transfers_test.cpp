@@ -8,6 +8,7 @@
 
 #include "localdb/local_schema.h"
 #include "platform/ui/qt_prompts.h"
+#include "localdb/record_export.h"
 #include "records/field_lookup.h"
 #include "records/iso2709_reader.h"
 #include "search/zclient.h"
@@ -775,4 +776,71 @@ TEST_F(Transfers, AnExportThatStopsSaysSoLeavesTheFileAndAsksForItsFileNextTime)
     const QList<QByteArray> records = SplitRecords(ReadAll(path));
     ASSERT_EQ(records.size(), 8);
     EXPECT_TRUE(records[2].contains("us0004"));
+}
+
+// 存入临时库 of three rows as the server sends them: a clean record, one
+// whose directory holds tags that are not numbers (2X5, CID) and one with a
+// subfield code beyond ASCII ("á"), which no save or export can write.  The
+// local table keeps what every path can write back: the clean record as it
+// came, the second without its illegal fields, each said once naming its
+// row; the third is not stored, named with its field and code, and the run
+// goes on.  Every row stored exports.
+TEST_F(Transfers, SaveStoresOnlyWhatEveryPathCanWriteBackAndNamesWhatItLeavesOut) {
+    const auto title = [](int k) { return QStringLiteral("1 $a") + kWord + QStringLiteral(" %1").arg(k); };
+    const QByteArray records =
+        stest::Iso2709({{"001", "cn0001"}, {"200", title(1)}}, true) +
+        stest::Iso2709({{"001", "cn0002"}, {"200", title(2)}, {"2X5", "  $afoo"}, {"CID", "bar"}}, true) +
+        stest::Iso2709({{"001", "cn0003"}, {"200", title(3) + QStringLiteral("$\u00E1bar")}}, true);
+    const QString path = Path(QStringLiteral("unwritable_cn.mrc"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(records);
+    }
+    Search(3, {}, {}, QStringLiteral("demo_cn=%1,syntax=unimarc,charset=gbk,class=5").arg(path));
+    Mark({1, 2, 3});
+    {
+        ScopedScriptedPrompts prompts;
+        window->mnusavetodb->trigger();
+        ASSERT_TRUE(WaitForEnd());
+        const QStringList said = prompts.messages();
+        ASSERT_EQ(said.size(), 3) << said.join('|').toStdString();
+        EXPECT_TRUE(said[0].startsWith(QStringLiteral("第2条记录存在非法字段"))) << said[0].toStdString();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("2X5")) && said[0].contains(QStringLiteral("CID"))) << said[0].toStdString();
+        EXPECT_TRUE(said[1].startsWith(QStringLiteral("第3条记录中"))) << said[1].toStdString();
+        EXPECT_TRUE(said[1].contains(QStringLiteral("200")) && said[1].contains(QStringLiteral("|\u00E1")) &&
+                    said[1].endsWith(QStringLiteral("不存入临时库")))
+            << said[1].toStdString();
+        EXPECT_EQ(said[2], QStringLiteral("临时库共存入2记录,记录控制号从1到2"));
+    }
+    const QList<QByteArray> sent = SplitRecords(records);
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(AppState().db_local->Scalar(QStringLiteral("select editmarc from table_marc where recordid = 1")).toByteArray(),
+              sent[0]);
+    const QByteArray second =
+        AppState().db_local->Scalar(QStringLiteral("select editmarc from table_marc where recordid = 2")).toByteArray();
+    Iso2709ReadResult read;
+    const colfield kept = ParseIso2709Record(QStringLiteral("GBK"), QStringLiteral("cnmarc"), -1, second, &read);
+    EXPECT_TRUE(read.illegalTags.isEmpty());
+    QStringList tags;
+    for (int i = 1; i <= kept.count(); ++i) tags << kept.Item(i).id;
+    EXPECT_EQ(tags, (QStringList{"000", "001", "200"}));
+    EXPECT_EQ(Rows(QStringLiteral("table_marc")), 2);
+
+    // Every row stored is written again by the local records' export, in
+    // each character set, with nothing passed over.
+    for (const char* charset : {"GBK", "utf-8", "ucs-2"}) {
+        SCOPED_TRACE(charset);
+        LocalExportFilter everything;
+        everything.everything = true;
+        LocalExportOptions options;
+        options.targetCharset = QString::fromLatin1(charset);
+        const QString out = Path(QStringLiteral("stored_%1.iso").arg(QString::fromLatin1(charset)));
+        ScopedScriptedPrompts prompts;
+        const LocalExportResult r = ExportLocalRecords(*AppState().db_local, everything, out, options);
+        EXPECT_TRUE(r.ok) << prompts.messages().join('|').toStdString();
+        EXPECT_EQ(r.written, 2);
+        EXPECT_TRUE(r.unwritableCodes.isEmpty());
+        EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("共导出2记录， 存入文件%1").arg(out)});
+    }
 }
