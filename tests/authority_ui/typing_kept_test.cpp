@@ -52,6 +52,49 @@ protected:
         GridNode* node = FieldNode(w, tag);
         return node && node->boundField ? node->boundField->indicator.toStdString() : std::string("(no field)");
     }
+    // The grid layout: 200's content cell double-clicked, "5" typed into the
+    // text editor over it, then 编辑 › 恢复原状 with "是否保存已修改内容" answered
+    // 取消.  The typing is given up and the strip layout comes with nothing left
+    // of the editor over the grid: the focus is not in it, so the keys that
+    // follow (Enter, "E") open no editor over a grid row and type nothing into
+    // one; a click on another row asks nothing, and 200 is as it was.  Before,
+    // the hidden editor kept the focus: Enter laid it over 200 $a in the strip
+    // layout, "E" went into it, and the click's question stored "鲁迅E".
+    void RestoringTheLayoutWithTheCellTypingCancelled() {
+        ShownBoxes boxes;
+        Formgf* w = OpenInActiveFrame(false);
+        ASSERT_TRUE(w);
+        const std::string held = Content(*w, "200");
+        const int row = w->editor->grid().FindNodeRow(FieldNode(*w, QStringLiteral("200"))->Key());
+        ClickCellAsAPerson(*w, row, 5, 2);
+        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        Type(*w, "5");
+        boxes.inTurn = {QStringLiteral("取消")};
+        ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+        ASSERT_TRUE(FrameActiveAgain());
+        ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
+        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("是否保存已修改内容")});
+        EXPECT_FALSE(w->Pictext->isAncestorOf(QApplication::focusWidget())) << FocusedName();
+        EXPECT_EQ(Content(*w, "200"), held);
+        if (QWidget* f = QApplication::focusWidget(); f && w->isAncestorOf(f)) {
+            PressKey(f, Qt::Key_Return);
+            QApplication::processEvents();
+        }
+        if (QWidget* f = QApplication::focusWidget(); f && w->isAncestorOf(f)) {
+            PressKey(f, Qt::Key_E);
+            QApplication::processEvents();
+        }
+        EXPECT_FALSE(w->Pictext->isVisible()) << "no editor over a grid row in the strip layout";
+        ClickCellAsAPerson(*w, w->editor->grid().Rows() - 1, 2);
+        ASSERT_TRUE(FrameActiveAgain());
+        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("是否保存已修改内容")}) << boxes.texts.join('|').toStdString();
+        EXPECT_EQ(Content(*w, "200"), held);
+        ExpectInStep(*w);
+        boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+        w->close();
+        QApplication::processEvents();
+    }
+
     // The grid layout: 001's tag cell clicked (its text editor opens), another
     // window activated and this one again: the keys go to the grid, not to
     // the hidden strip's tag box.  Ctrl+D cuts 001; End, Backspace, "5" and
@@ -1000,3 +1043,18 @@ TEST_F(AuthorityTypingKept, TheContentTypedForAnAddGivenUpGoesWithTheAdd) {
     w->close();
     QApplication::processEvents();
 }
+
+
+TEST_F(AuthorityTypingKept, RestoringTheLayoutWithTheCellTypingCancelledLeavesNoEditorOverTheGrid) {
+    RestoringTheLayoutWithTheCellTypingCancelled();
+}
+
+namespace {
+
+// The same on a desktop, where the window manager hands the focus about as
+// the boxes come and go.
+TEST_F(AuthorityTypingKeptOnDesktop, RestoringTheLayoutWithTheCellTypingCancelledLeavesNoEditorOverTheGrid) {
+    RestoringTheLayoutWithTheCellTypingCancelled();
+}
+
+}  // namespace

@@ -412,8 +412,18 @@ void Formgf::mnufullscreen_Click() {
     // editor for it, and it would stand in the grid with no node.
     if (e.flag_gridedit == -1 && e.flag_newrow == -1) RunHandler([&e] { e.editing().DropWaitingRow(); });
     if (e.flag_gridedit == -1) {
+        // The editors over the grid belong to full-screen editing: the
+        // strip layout edits in its boxes.  A cancelled question above put
+        // the cell's editor back on its cell (as a cancelled click does);
+        // hidden, it would keep the focus and take the keys that follow,
+        // laying itself over a grid row again at Enter.
+        const bool hadFocus = Pictext->isAncestorOf(focusWidget()) || Combo1->isAncestorOf(focusWidget()) ||
+                              focusWidget() == Combo1;
         Pictext->hide();
         Combo1->hide();
+        if (e.grid().EditorOpen()) e.grid().CloseEditor();
+        e.txt1Tag = QStringLiteral("0");
+        if (hadFocus) fg3->setFocus(Qt::OtherFocusReason);
     }
     // Entering it settles the strip's typing first: hidden, a box would ask
     // its question only in the grid layout, whose commit reads the grid's
