@@ -52,6 +52,25 @@ protected:
         GridNode* node = FieldNode(w, tag);
         return node && node->boundField ? node->boundField->indicator.toStdString() : std::string("(no field)");
     }
+    // The window closed, its questions answered 否 (not saved) and 确定.
+    static void CloseWithoutSaving(Formgf& w, ShownBoxes& boxes) {
+        boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+        w.close();
+        QApplication::processEvents();
+    }
+    // The strip layout's first row, the record's root, clicked, 增加字段
+    // (Ctrl+A), and the new field's content box clicked: the add waits for
+    // its tag, the box has the focus.  `tag`, `content`: what the strip
+    // showed for the root before the add.
+    void AddFromTheRootIntoItsContentBox(Formgf& w, QString* tag = nullptr, QString* content = nullptr) {
+        ClickCellAsAPerson(w, 1, 3);
+        if (tag) *tag = w.maskedbox1->text();
+        if (content) *content = w.rtx1->toPlainText();
+        Key(w, Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(w.editor->flag_newrow, -1) << "a field waits in the strip";
+        ClicksAsAPerson(w.rtx1->viewport(), w.rtx1->viewport()->rect().center(), 1);
+        ASSERT_TRUE(w.rtx1->hasFocus()) << FocusedName();
+    }
     // The grid layout: 200's content cell double-clicked, "5" typed into the
     // text editor over it, then 编辑 › 恢复原状 with "是否保存已修改内容" answered
     // 取消.  The typing is given up and the strip layout comes with nothing left
@@ -90,9 +109,7 @@ protected:
         EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("是否保存已修改内容")}) << boxes.texts.join('|').toStdString();
         EXPECT_EQ(Content(*w, "200"), held);
         ExpectInStep(*w);
-        boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
-        w->close();
-        QApplication::processEvents();
+        CloseWithoutSaving(*w, boxes);
     }
 
     // The grid layout: 001's tag cell clicked (its text editor opens), another
@@ -977,12 +994,7 @@ TEST_F(AuthorityTypingKept, EnterInTheContentBoxOfAnAddWithoutItsTagGoesNowhere)
     ASSERT_TRUE(w) << "the strip layout";
     const std::string tags = RecordTags(*w);
     const std::string leader = Content(*w, "000");
-    // The grid's first row, the record's root.
-    ClickCellAsAPerson(*w, 1, 3);
-    Key(*w, Qt::Key_A, Qt::ControlModifier);
-    ASSERT_EQ(w->editor->flag_newrow, -1) << "a field waits in the strip";
-    ClicksAsAPerson(w->rtx1->viewport(), w->rtx1->viewport()->rect().center(), 1);
-    ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+    AddFromTheRootIntoItsContentBox(*w);
     ASSERT_EQ(w->rtx1->toPlainText().toStdString(), "");
     Key(*w, Qt::Key_Return);
     ASSERT_TRUE(FrameActiveAgain());
@@ -994,9 +1006,7 @@ TEST_F(AuthorityTypingKept, EnterInTheContentBoxOfAnAddWithoutItsTagGoesNowhere)
     EXPECT_EQ(RecordTags(*w), tags);
     EXPECT_EQ(Content(*w, "000"), leader);
     ExpectInStep(*w);
-    boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
-    w->close();
-    QApplication::processEvents();
+    CloseWithoutSaving(*w, boxes);
 }
 
 // The strip layout: the record's first row, 增加字段 (Ctrl+A), "end" typed
@@ -1014,13 +1024,8 @@ TEST_F(AuthorityTypingKept, TheContentTypedForAnAddGivenUpGoesWithTheAdd) {
     ASSERT_TRUE(w) << "the strip layout";
     const std::string tags = RecordTags(*w);
     const std::string leader = Content(*w, "000");
-    ClickCellAsAPerson(*w, 1, 3);
-    const QString shownTag = w->maskedbox1->text();
-    const QString shownContent = w->rtx1->toPlainText();
-    Key(*w, Qt::Key_A, Qt::ControlModifier);
-    ASSERT_EQ(w->editor->flag_newrow, -1) << "a field waits in the strip";
-    ClicksAsAPerson(w->rtx1->viewport(), w->rtx1->viewport()->rect().center(), 1);
-    ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+    QString shownTag, shownContent;
+    AddFromTheRootIntoItsContentBox(*w, &shownTag, &shownContent);
     Type(*w, "end");
     Key(*w, Qt::Key_Return);
     ASSERT_TRUE(FrameActiveAgain());
@@ -1039,11 +1044,8 @@ TEST_F(AuthorityTypingKept, TheContentTypedForAnAddGivenUpGoesWithTheAdd) {
     EXPECT_EQ(RecordTags(*w), tags);
     EXPECT_EQ(Content(*w, "000"), leader);
     ExpectInStep(*w);
-    boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
-    w->close();
-    QApplication::processEvents();
+    CloseWithoutSaving(*w, boxes);
 }
-
 
 TEST_F(AuthorityTypingKept, RestoringTheLayoutWithTheCellTypingCancelledLeavesNoEditorOverTheGrid) {
     RestoringTheLayoutWithTheCellTypingCancelled();
