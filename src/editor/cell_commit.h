@@ -188,6 +188,11 @@ private:
     // (its commit refused, or its edit given up and its cell shown again):
     // a command that takes rows out leaves them as they are.
     bool OverlaidEditorStays() const;
+    // Ends the edit under way (FinishCellEdit) for a command on the current
+    // row, and makes the row chosen before it current again when the commit
+    // left another; false when the command does nothing (an editor over the
+    // grid stays, or the chosen row went).
+    bool FinishEditOnChosenRow();
     void RemoveOneRow(GridNode* next, GridNode* fallback);
     GridNode* ShowFieldAsRecorded(field& added, const QString& copiedCaption, int subfieldRowHeight);
     void FollowCurrentNode();

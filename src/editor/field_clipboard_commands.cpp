@@ -191,8 +191,7 @@ void EditorEditing::pop_cut_Click() {
         // An editor laid over the grid that is still shown once left (its
         // commit refused, or its edit given up and its cell shown again)
         // keeps its row: the cut takes nothing, as a paste pastes nothing.
-        FinishCellEdit();
-        if (OverlaidEditorStays()) return;
+        if (!FinishEditOnChosenRow()) return;
         GridNode* cur = g.node_current;
         if (IsLeaderNode(cur)) return;
         if (!cur || cur->Kind() < 2) return;  // the root is no field to cut
@@ -323,23 +322,27 @@ bool EditorEditing::OverlaidEditorStays() const {
     return m_grid.context().profile.overlaidEditors && m_view && m_view->TextEditorVisible();
 }
 
+bool EditorEditing::FinishEditOnChosenRow() {
+    RecordGrid& g = G();
+    // The row the cataloguer chose: the commit of the edit under way may
+    // leave another node current (a row an earlier add gave up, the row the
+    // grid's own cursor stood on), and the command is never for that one.
+    const QString chosen = g.node_current ? g.node_current->Key() : QString();
+    FinishCellEdit();
+    if (OverlaidEditorStays()) return false;
+    if (chosen.isEmpty() || (g.node_current && g.node_current->Key() == chosen)) return true;
+    GridNode* again = g.NodeByKey(chosen);
+    if (!again || g.FindNodeRow(again->Key()) < 1) return false;
+    ClickNode(again);
+    return g.node_current == again;
+}
+
 void EditorEditing::pop_delete_Click() {
     RecordGrid& g = G();
     const bool toHolder = g.context().profile.deletionSelectsHolder;
     try {
         if (DropWaitingRow()) return;
-        // The row the cataloguer chose to delete: the commit of the edit
-        // under way may leave another node current (a row an earlier add
-        // gave up), and the delete is never for that one.
-        const QString chosen = g.node_current ? g.node_current->Key() : QString();
-        FinishCellEdit();
-        if (OverlaidEditorStays()) return;
-        if (!chosen.isEmpty() && (!g.node_current || g.node_current->Key() != chosen)) {
-            GridNode* again = g.NodeByKey(chosen);
-            if (!again || g.FindNodeRow(again->Key()) < 1) return;
-            ClickNode(again);
-            if (g.node_current != again) return;
-        }
+        if (!FinishEditOnChosenRow()) return;
         GridNode* cur = g.node_current;
         if (IsLeaderNode(cur)) return;
         // Only a field or a subfield is deleted: the tree's root holds the

@@ -967,6 +967,43 @@ TEST_F(EditorMonkeySaved, CtrlDAfterAnAddLeftWaitingDeletesTheRowChosen) {
     EXPECT_EQ(content(QStringLiteral("010")).toStdString(), "|dCNY35.00");
 }
 
+// 001 cut, then 010 $d's code cell clicked, Up (to 010 $a's data), "g" and
+// 剪切 from the toolbar: the typing is committed and 010 $a is cut, nothing
+// else.  Before, committing the typing left 210 the current field, and the
+// cut took 210 with its subfields.
+TEST_F(EditorMonkeySaved, CutAfterTypingCutsTheRowChosen) {
+    Formbm* w = OpenBibliographic("BibliographicCnmarc");
+    ASSERT_TRUE(w);
+    const monkey::Target t = *m_target;
+    const colfield& record = t.record();
+    const auto content = [&](const QString& tag) {
+        for (int i = 1; i <= record.count(); ++i)
+            if (record.Item(i).id == tag) return record.Item(i).content;
+        return QStringLiteral("(none)");
+    };
+    const QString f210 = content(QStringLiteral("210"));
+    ASSERT_NE(f210, QStringLiteral("(none)"));
+    const auto tree = [](const char* line) {
+        monkey::Event e;
+        e.kind = monkey::Event::TreeClick;
+        e.text = QString::fromUtf8(line);
+        return e;
+    };
+    monkey::Event cut;
+    cut.kind = monkey::Event::ToolKey;
+    cut.text = QStringLiteral("cut");
+    const std::vector<monkey::Event> events = {
+        tree("001"), cut, KeyEvent(Qt::Key_Right, "Right"), tree("|d"), GridClick(5, 4),
+        KeyEvent(Qt::Key_Up, "Up"), KeyEvent(Qt::Key_G, "g"), cut,
+    };
+    monkey::Run run({t}, 1100066, RunFolder(), monkey::Mix::Wide);
+    const monkey::Report report = run.Replay(events);
+    EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
+    EXPECT_EQ(report.events, int(events.size()));
+    EXPECT_EQ(content(QStringLiteral("210")).toStdString(), f210.toStdString());
+    EXPECT_EQ(content(QStringLiteral("010")).toStdString(), "|dCNY35.00");
+}
+
 // ---- The check's excuses, each narrowed to what its command, key or box
 // names.
 
