@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QStyleHints>
 #include <QTest>
@@ -1060,3 +1061,31 @@ TEST_F(AuthorityTypingKeptOnDesktop, RestoringTheLayoutWithTheCellTypingCancelle
 }
 
 }  // namespace
+
+// The grid layout: 200's content double-clicked, "g" typed at its end into
+// the text editor over it, then a middle click on the grid's column
+// headings, a part of the grid that takes no click of its own.  The text
+// editor keeps the focus, its edit going on: Enter stores "1881-1936g".  Before, the press
+// handed the focus to the grid, the editor stayed shown with its typing and
+// nothing asked, and the grid's Enter drew the cell anew over it: the
+// typing was lost unsaid.
+TEST_F(AuthorityTypingKept, AMiddleClickOnTheGridsHeadingsLeavesTheEditGoingOn) {
+    ShownBoxes boxes;
+    Formgf* w = OpenInActiveFrame(false);
+    ASSERT_TRUE(w);
+    const int row = w->editor->grid().FindNodeRow(FieldNode(*w, QStringLiteral("200"))->Key());
+    ClickCellAsAPerson(*w, row, 5, 2);
+    ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+    Key(*w, Qt::Key_End);
+    Type(*w, "g");
+    QHeaderView* headings = w->fg3->horizontalHeader();
+    ASSERT_TRUE(headings->isVisible());
+    ClickThroughWindow(headings, headings->rect().center(), 1, {}, Qt::MiddleButton);
+    EXPECT_TRUE(w->txt1->hasFocus()) << FocusedName();
+    Key(*w, Qt::Key_Return);
+    ASSERT_TRUE(FrameActiveAgain());
+    EXPECT_EQ(Content(*w, "200"), "|a鲁迅|f1881-1936g");
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    ExpectInStep(*w);
+    CloseWithoutSaving(*w, boxes);
+}

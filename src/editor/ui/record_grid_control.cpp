@@ -151,6 +151,14 @@ void RecordGridControl::FocusChanged(QWidget* old, QWidget* now) {
                                     PopupPressDown()
                                 ? old
                                 : nullptr;
+    // It goes back at once: a press on a part of the grid that is not its
+    // viewport (a scroll bar, where a middle click jumps) never reaches
+    // mousePressEvent, and the editor, left unasked with its typing still
+    // shown, lost that typing at the grid's next Enter.
+    if (m_overlaidBeforePress && m_overlaidBeforePress->isVisible()) {
+        m_overlaidBeforePress->setFocus(Qt::PopupFocusReason);
+        return;
+    }
     const bool had = old && Owns(old);
     const bool has = now && Owns(now);
     // A message box, dialog or menu that opens over the grid borrows the
