@@ -250,6 +250,20 @@ monkey::Event GridClick(int row, int col, int clicks = 1) {
     return e;
 }
 
+monkey::Event TreeClick(const char* line) {
+    monkey::Event e;
+    e.kind = monkey::Event::TreeClick;
+    e.text = QString::fromUtf8(line);
+    return e;
+}
+
+// The content of the record's first field of `tag`; "(none)" without one.
+QString FirstContent(const colfield& record, const QString& tag) {
+    for (int i = 1; i <= record.count(); ++i)
+        if (record.Item(i).id == tag) return record.Item(i).content;
+    return QStringLiteral("(none)");
+}
+
 // The window whose subfield's data is typed into: the case, the field and
 // which of its subfields.
 struct LandingWindow {
@@ -938,16 +952,10 @@ TEST_F(EditorMonkeySaved, CtrlDAfterAnAddLeftWaitingDeletesTheRowChosen) {
     ASSERT_TRUE(w);
     const monkey::Target t = *m_target;
     const colfield& record = t.record();
-    const auto content = [&](const QString& tag) {
-        for (int i = 1; i <= record.count(); ++i)
-            if (record.Item(i).id == tag) return record.Item(i).content;
-        return QStringLiteral("(none)");
-    };
+    const auto content = [&](const QString& tag) { return FirstContent(record, tag); };
     const QString f210 = content(QStringLiteral("210"));
     ASSERT_EQ(w->state.grid.TextMatrix(7, 2), "200");
-    monkey::Event tree;
-    tree.kind = monkey::Event::TreeClick;
-    tree.text = QStringLiteral("010");
+    monkey::Event tree = TreeClick("010");
     tree.clicks = 2;
     const std::vector<monkey::Event> events = {
         GridClick(7, 1),
@@ -976,19 +984,10 @@ TEST_F(EditorMonkeySaved, CutAfterTypingCutsTheRowChosen) {
     ASSERT_TRUE(w);
     const monkey::Target t = *m_target;
     const colfield& record = t.record();
-    const auto content = [&](const QString& tag) {
-        for (int i = 1; i <= record.count(); ++i)
-            if (record.Item(i).id == tag) return record.Item(i).content;
-        return QStringLiteral("(none)");
-    };
+    const auto content = [&](const QString& tag) { return FirstContent(record, tag); };
     const QString f210 = content(QStringLiteral("210"));
     ASSERT_NE(f210, QStringLiteral("(none)"));
-    const auto tree = [](const char* line) {
-        monkey::Event e;
-        e.kind = monkey::Event::TreeClick;
-        e.text = QString::fromUtf8(line);
-        return e;
-    };
+    const auto tree = [](const char* line) { return TreeClick(line); };
     monkey::Event cut;
     cut.kind = monkey::Event::ToolKey;
     cut.text = QStringLiteral("cut");
