@@ -82,6 +82,12 @@ struct RecordImportResult {
     int imported() const { return read - failed; }
 };
 
+// A record whose directory holds illegal tags as it is stored: without those
+// fields, once reading it gives exactly the other fields reading the whole
+// record gave.  Empty when it cannot be cut so.  `charset` is the one the
+// record is read in.
+QByteArray RecordWithoutIllegalFields(const QString& charset, const QString& marctype, const QByteArray& record);
+
 // The import run on `db` (asks for the MARC format, checks the current
 // user, reads the file, shows "共导入N记录,序号从A到B").  A record is
 // stored only when it read whole: one whose read failed, lost fields or
@@ -94,12 +100,6 @@ struct RecordImportResult {
 // code that no save or export can write (one beyond ASCII) is left out: the
 // first is named with its field and code, all in the closing summary.  MARC
 // 21 records read as UTF-8 under a blank leader/09 are named once, at the end.
-// A record whose directory holds illegal tags as it is stored: without those
-// fields, once reading it gives exactly the other fields reading the whole
-// record gave.  Empty when it cannot be cut so.  `charset` is the one the
-// record is read in.
-QByteArray RecordWithoutIllegalFields(const QString& charset, const QString& marctype, const QByteArray& record);
-
 RecordImportResult ImportRecordFile(Database& db, const QString& path, const RecordImportOptions& options = {});
 
 // The window command: the file dialog, ToCheckFile's question, the run on

@@ -1,7 +1,5 @@
 #include "searchwindow/transfer_run.h"
 
-#include "localdb/record_import.h"
-
 #include "config/record_settings.h"
 #include "localdb/password_hash.h"
 #include "localdb/record_export.h"
