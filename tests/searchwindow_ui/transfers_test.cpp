@@ -826,6 +826,19 @@ TEST_F(Transfers, SaveStoresOnlyWhatEveryPathCanWriteBackAndNamesWhatItLeavesOut
     for (int i = 1; i <= kept.count(); ++i) tags << kept.Item(i).id;
     EXPECT_EQ(tags, (QStringList{"000", "001", "200"}));
     EXPECT_EQ(Rows(QStringLiteral("table_marc")), 2);
+    // Read by a reader that is not the one under test: the stored row holds
+    // 001 and 200 as the server sent them, and neither illegal field.
+    const QString storedFile = Path(QStringLiteral("stored_second.mrc"));
+    {
+        QFile f(storedFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(second);
+    }
+    const QString dumped = RunTool(QStringLiteral("yaz-marcdump"), {QStringLiteral("-f"), QStringLiteral("GBK"),
+                                                                    QStringLiteral("-t"), QStringLiteral("UTF-8"), storedFile});
+    EXPECT_TRUE(dumped.contains(QStringLiteral("001 cn0002"))) << dumped.toStdString();
+    EXPECT_TRUE(dumped.contains(QStringLiteral("$a ") + kWord + QStringLiteral(" 2"))) << dumped.toStdString();
+    EXPECT_FALSE(dumped.contains(QStringLiteral("2X5")) || dumped.contains(QStringLiteral("CID"))) << dumped.toStdString();
 
     // Every row stored is written again by the local records' export, in
     // each character set, with nothing passed over.
