@@ -193,6 +193,13 @@ private:
     // left another; false when the command does nothing (an editor over the
     // grid stays, or the chosen row went).
     bool FinishEditOnChosenRow();
+    // Whether 删除 leaves the node where it is (the root, the leader, a
+    // linked heading's controlled subfield, a protected 410 link).
+    bool DeleteRefusedFor(GridNode* cur) const;
+    // 删除 about to take away the row of the edit under way in the grid's
+    // own cell editor (the current node's row, or one of its subfields'):
+    // the edit is given up, nothing typed stored; true when it was.
+    bool GiveUpEditInDeletedRows();
     void RemoveOneRow(GridNode* next, GridNode* fallback);
     GridNode* ShowFieldAsRecorded(field& added, const QString& copiedCaption, int subfieldRowHeight);
     void FollowCurrentNode();

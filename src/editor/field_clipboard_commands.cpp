@@ -337,17 +337,58 @@ bool EditorEditing::FinishEditOnChosenRow() {
     return g.node_current == again;
 }
 
+bool EditorEditing::DeleteRefusedFor(GridNode* cur) const {
+    // Only a field or a subfield is deleted: the tree's root holds the
+    // whole record, the leader is no field.
+    if (IsLeaderNode(cur) || !cur || cur->Kind() < 2) return true;
+    if (cur->Kind() == 2 || !cur->parent) return false;
+    RecordGrid& g = m_grid;
+    GridNode* fieldNode = cur->parent;
+    const int fieldRow = g.FindNodeRow(fieldNode->Key());
+    if (fieldRow < 1) return false;
+    if (IsLinkedHeading(fieldNode->Tag, g.TextMatrix(fieldRow, 5)) && cur->Tag.size() >= 2 &&
+        GetControlledSubfields(m_s.Ms_marcstring, fieldNode->Tag).contains(cur->Tag.at(1)))
+        return true;
+    return IsProtected410Link(cur);
+}
+
+bool EditorEditing::GiveUpEditInDeletedRows() {
+    RecordGrid& g = G();
+    // Editors laid over the grid are left by their window; its commits
+    // derive nothing.
+    if (g.context().profile.overlaidEditors) return false;
+    GridNode* cur = g.node_current;
+    const int row = g.n_editrow, col = g.n_editcol;
+    if (!cur || row < 1 || row >= g.Rows() || !RecordGrid::IsRecordColumn(col)) return false;
+    if (!g.EditorOpen() && !g.HoldsOwnText(row, col) && m_s.flag_editing == 0) return false;
+    GridNode* editNode = g.NodeOfRow(row);
+    if (!editNode || (editNode != cur && editNode->parent != cur)) return false;
+    if (DeleteRefusedFor(cur)) return false;
+    // A field the cataloguer may not edit is refused, with its message, by
+    // the delete itself after the usual finish of the edit.
+    if (g.context().profile.commandsCheckEditRights) {
+        const RuleWindowState state = RuleState();
+        if (!state.hasCurrentNode || !IsEditAllowed(state, state.currentNodeTag)) return false;
+    }
+    g.CloseEditor();
+    if (g.HoldsOwnText(row, col)) g.DropOwnText(row, col);
+    g.Edit().changed = 0;
+    m_s.flag_editing = 0;
+    if (m_view) m_view->LeaveCell();
+    return true;
+}
+
 void EditorEditing::pop_delete_Click() {
     RecordGrid& g = G();
     const bool toHolder = g.context().profile.deletionSelectsHolder;
     try {
         if (DropWaitingRow()) return;
-        if (!FinishEditOnChosenRow()) return;
+        // Typing in the rows the delete takes away goes with them: it is not
+        // stored first, so no field is derived from text the record then
+        // no longer holds, and no refusal of it stops the delete.
+        if (!GiveUpEditInDeletedRows() && !FinishEditOnChosenRow()) return;
         GridNode* cur = g.node_current;
-        if (IsLeaderNode(cur)) return;
-        // Only a field or a subfield is deleted: the tree's root holds the
-        // whole record.
-        if (!cur || cur->Kind() < 2) return;
+        if (!cur || IsLeaderNode(cur) || cur->Kind() < 2) return;
         if (!MayEdit()) return;
         FollowCurrentNode();
         if (!cur->children.empty()) {
@@ -383,10 +424,7 @@ void EditorEditing::pop_delete_Click() {
         }
         GridNode* fieldNode = cur->parent;
         const int fieldRow = g.FindNodeRow(fieldNode->Key());
-        if (IsLinkedHeading(fieldNode->Tag, g.TextMatrix(fieldRow, 5)) && cur->Tag.size() >= 2 &&
-            GetControlledSubfields(m_s.Ms_marcstring, fieldNode->Tag).contains(cur->Tag.at(1)))
-            return;
-        if (IsProtected410Link(cur)) return;
+        if (DeleteRefusedFor(cur)) return;
         Edits().ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 3, fieldRow, nullptr, 0);
         // A subfield falls back to the next field, or to its own field when
         // nothing follows its row (or always, selecting upwards).
