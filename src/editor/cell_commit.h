@@ -191,8 +191,8 @@ private:
     // Ends the edit under way (FinishCellEdit) for a command on the current
     // row, and makes the row chosen before it current again when the commit
     // left another; false when the command does nothing (an editor over the
-    // grid stays, or the chosen row went).
-    bool FinishEditOnChosenRow();
+    // grid stays, unless `editorMayStay`, or the chosen row went).
+    bool FinishEditOnChosenRow(bool editorMayStay = false);
     // Whether 删除 leaves the node where it is (the root, the leader, a
     // linked heading's controlled subfield, a protected 410 link).
     bool DeleteRefusedFor(GridNode* cur) const;

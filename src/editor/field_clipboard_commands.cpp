@@ -156,7 +156,10 @@ void EditorEditing::pop_copy_Click() {
         if (g.context().profile.overlaidEditors && st.flag_newrow == -1 && WaitingRowIsShown() &&
             (st.flag_newrowgrid == 0 || st.txt1Tag != QLatin1String("1")))
             return;
-        FinishCellEdit();
+        // The copy is of the row chosen, also where committing the typing
+        // left another current; a refused edit left open copies what the
+        // record holds.
+        if (!FinishEditOnChosenRow(true)) return;
         GridNode* cur = g.node_current;
         if (!cur || cur->number <= 0) return;
         FollowCurrentNode();
@@ -322,14 +325,14 @@ bool EditorEditing::OverlaidEditorStays() const {
     return m_grid.context().profile.overlaidEditors && m_view && m_view->TextEditorVisible();
 }
 
-bool EditorEditing::FinishEditOnChosenRow() {
+bool EditorEditing::FinishEditOnChosenRow(bool editorMayStay) {
     RecordGrid& g = G();
     // The row the cataloguer chose: the commit of the edit under way may
     // leave another node current (a row an earlier add gave up, the row the
     // grid's own cursor stood on), and the command is never for that one.
     const QString chosen = g.node_current ? g.node_current->Key() : QString();
     FinishCellEdit();
-    if (OverlaidEditorStays()) return false;
+    if (OverlaidEditorStays()) return editorMayStay;
     if (chosen.isEmpty() || (g.node_current && g.node_current->Key() == chosen)) return true;
     GridNode* again = g.NodeByKey(chosen);
     if (!again || g.FindNodeRow(again->Key()) < 1) return false;

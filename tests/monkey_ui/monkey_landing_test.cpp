@@ -4,6 +4,7 @@
 // reported, and what the program does by design left unreported.
 #include "monkey_fixture.h"
 
+#include "editor/field_clipboard.h"
 #include "editor/ui/record_grid_control.h"
 #include "editorwindow/record_files.h"
 #include "localdb/record_store.h"
@@ -1001,6 +1002,35 @@ TEST_F(EditorMonkeySaved, CutAfterTypingCutsTheRowChosen) {
     EXPECT_EQ(report.events, int(events.size()));
     EXPECT_EQ(content(QStringLiteral("210")).toStdString(), f210.toStdString());
     EXPECT_EQ(content(QStringLiteral("010")).toStdString(), "|dCNY35.00");
+}
+
+// The same steps ending in 编辑 › 复制: the typing is committed
+// and 010 $a is what the clipboard holds.  Before, the copy took 210, the
+// field committing the typing left current.
+TEST_F(EditorMonkeySaved, CopyAfterTypingCopiesTheRowChosen) {
+    Formbm* w = OpenBibliographic("BibliographicCnmarc");
+    ASSERT_TRUE(w);
+    const monkey::Target t = *m_target;
+    ResetEditorClipboard();
+    monkey::Event cut;
+    cut.kind = monkey::Event::ToolKey;
+    cut.text = QStringLiteral("cut");
+    monkey::Event copy;
+    copy.kind = monkey::Event::MenuItem;
+    copy.text = QStringLiteral("mnuEditCopy");
+    const std::vector<monkey::Event> events = {
+        TreeClick("001"), cut, KeyEvent(Qt::Key_Right, "Right"), TreeClick("|d"), GridClick(5, 4),
+        KeyEvent(Qt::Key_Up, "Up"), KeyEvent(Qt::Key_G, "g"), copy,
+    };
+    monkey::Run run({t}, 1100066, RunFolder(), monkey::Mix::Wide);
+    const monkey::Report report = run.Replay(events);
+    EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
+    EXPECT_EQ(report.events, int(events.size()));
+    const SharedFieldClipboard& clip = EditorClipboard();
+    EXPECT_EQ(clip.Kind(), 2);
+    EXPECT_EQ(clip.str_cliptag.toStdString(), "010");
+    EXPECT_EQ(clip.str_clipcode.toStdString(), "|a");
+    EXPECT_TRUE(clip.str_clipcontent.endsWith(QLatin1Char('g'))) << clip.str_clipcontent.toStdString();
 }
 
 // Ctrl+D on a subfield with typing under way in its row takes the typing
