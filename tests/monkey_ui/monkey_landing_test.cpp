@@ -817,6 +817,23 @@ protected:
         f.subfields->Item(1).subcontent = data;
         f.content = f.contentrefresh();
     }
+
+    // 001 cut, then 010 $d's code cell clicked, Up (to 010 $a's data), "g" and
+    // the command: the run's report.  Committing the typing rewrites 102 and 210
+    // from the ISBN and leaves 210 the current field.
+    monkey::Report TypeInto010aThen(const monkey::Target& t, const monkey::Event& command) {
+        monkey::Event cut;
+        cut.kind = monkey::Event::ToolKey;
+        cut.text = QStringLiteral("cut");
+        const std::vector<monkey::Event> events = {
+            TreeClick("001"), cut, KeyEvent(Qt::Key_Right, "Right"), TreeClick("|d"), GridClick(5, 4),
+            KeyEvent(Qt::Key_Up, "Up"), KeyEvent(Qt::Key_G, "g"), command,
+        };
+        monkey::Run run({t}, 1100066, RunFolder(), monkey::Mix::Wide);
+        monkey::Report report = run.Replay(events);
+        EXPECT_EQ(report.events, int(events.size()));
+        return report;
+    }
 };
 
 // A save that writes the same bytes again over the window's file is a
@@ -976,10 +993,8 @@ TEST_F(EditorMonkeySaved, CtrlDAfterAnAddLeftWaitingDeletesTheRowChosen) {
     EXPECT_EQ(content(QStringLiteral("010")).toStdString(), "|dCNY35.00");
 }
 
-// 001 cut, then 010 $d's code cell clicked, Up (to 010 $a's data), "g" and
-// 剪切 from the toolbar: the typing is committed and 010 $a is cut, nothing
-// else.  Before, committing the typing left 210 the current field, and the
-// cut took 210 with its subfields.
+// 剪切 from the toolbar after those steps: the typing is committed and 010
+// $a is cut, nothing else.  Before, the cut took 210 with its subfields.
 TEST_F(EditorMonkeySaved, CutAfterTypingCutsTheRowChosen) {
     Formbm* w = OpenBibliographic("BibliographicCnmarc");
     ASSERT_TRUE(w);
@@ -988,44 +1003,26 @@ TEST_F(EditorMonkeySaved, CutAfterTypingCutsTheRowChosen) {
     const auto content = [&](const QString& tag) { return FirstContent(record, tag); };
     const QString f210 = content(QStringLiteral("210"));
     ASSERT_NE(f210, QStringLiteral("(none)"));
-    const auto tree = [](const char* line) { return TreeClick(line); };
     monkey::Event cut;
     cut.kind = monkey::Event::ToolKey;
     cut.text = QStringLiteral("cut");
-    const std::vector<monkey::Event> events = {
-        tree("001"), cut, KeyEvent(Qt::Key_Right, "Right"), tree("|d"), GridClick(5, 4),
-        KeyEvent(Qt::Key_Up, "Up"), KeyEvent(Qt::Key_G, "g"), cut,
-    };
-    monkey::Run run({t}, 1100066, RunFolder(), monkey::Mix::Wide);
-    const monkey::Report report = run.Replay(events);
+    const monkey::Report report = TypeInto010aThen(t, cut);
     EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
-    EXPECT_EQ(report.events, int(events.size()));
     EXPECT_EQ(content(QStringLiteral("210")).toStdString(), f210.toStdString());
     EXPECT_EQ(content(QStringLiteral("010")).toStdString(), "|dCNY35.00");
 }
 
-// The same steps ending in 编辑 › 复制: the typing is committed
-// and 010 $a is what the clipboard holds.  Before, the copy took 210, the
-// field committing the typing left current.
+// 编辑 › 复制 after the same steps: the typing is committed and 010 $a is
+// what the clipboard holds.  Before, the copy took 210 whole.
 TEST_F(EditorMonkeySaved, CopyAfterTypingCopiesTheRowChosen) {
     Formbm* w = OpenBibliographic("BibliographicCnmarc");
     ASSERT_TRUE(w);
-    const monkey::Target t = *m_target;
     ResetEditorClipboard();
-    monkey::Event cut;
-    cut.kind = monkey::Event::ToolKey;
-    cut.text = QStringLiteral("cut");
     monkey::Event copy;
     copy.kind = monkey::Event::MenuItem;
     copy.text = QStringLiteral("mnuEditCopy");
-    const std::vector<monkey::Event> events = {
-        TreeClick("001"), cut, KeyEvent(Qt::Key_Right, "Right"), TreeClick("|d"), GridClick(5, 4),
-        KeyEvent(Qt::Key_Up, "Up"), KeyEvent(Qt::Key_G, "g"), copy,
-    };
-    monkey::Run run({t}, 1100066, RunFolder(), monkey::Mix::Wide);
-    const monkey::Report report = run.Replay(events);
+    const monkey::Report report = TypeInto010aThen(*m_target, copy);
     EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
-    EXPECT_EQ(report.events, int(events.size()));
     const SharedFieldClipboard& clip = EditorClipboard();
     EXPECT_EQ(clip.Kind(), 2);
     EXPECT_EQ(clip.str_cliptag.toStdString(), "010");
