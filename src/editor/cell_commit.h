@@ -182,8 +182,9 @@ private:
     bool IsProtected410Link(GridNode* sub) const;
     QString RuleSectionRepeat(GridNode* node) const;
     void FillClipboardSingle();
-    // The user may edit the current field, or the profile checks no rights.
-    bool MayEdit();
+    // The user may edit the current field, or the profile checks no rights;
+    // a refusal is told unless `tell` is false.
+    bool MayEdit(bool tell = true);
     // An editor laid over the grid is still shown after the window left it
     // (its commit refused, or its edit given up and its cell shown again):
     // a command that takes rows out leaves them as they are.

@@ -317,8 +317,8 @@ bool EditorEditing::DropWaitingRow() {
     return true;
 }
 
-bool EditorEditing::MayEdit() {
-    return !G().context().profile.commandsCheckEditRights || CheckEditRight(RuleState());
+bool EditorEditing::MayEdit(bool tell) {
+    return !G().context().profile.commandsCheckEditRights || CheckEditRight(RuleState(), tell);
 }
 
 bool EditorEditing::OverlaidEditorStays() const {
@@ -328,8 +328,9 @@ bool EditorEditing::OverlaidEditorStays() const {
 bool EditorEditing::FinishEditOnChosenRow(bool editorMayStay) {
     RecordGrid& g = G();
     // The row the cataloguer chose: the commit of the edit under way may
-    // leave another node current (a row an earlier add gave up, the row the
-    // grid's own cursor stood on), and the command is never for that one.
+    // leave another node current (a row an earlier add gave up, a field the
+    // commit's follow-ups rewrote: an ISBN's 102 and 210), and the command
+    // is never for that one.
     const QString chosen = g.node_current ? g.node_current->Key() : QString();
     FinishCellEdit();
     if (OverlaidEditorStays()) return editorMayStay;
@@ -366,13 +367,9 @@ bool EditorEditing::GiveUpEditInDeletedRows() {
     if (!g.EditorOpen() && !g.HoldsOwnText(row, col) && m_s.flag_editing == 0) return false;
     GridNode* editNode = g.NodeOfRow(row);
     if (!editNode || (editNode != cur && editNode->parent != cur)) return false;
-    if (DeleteRefusedFor(cur)) return false;
     // A field the cataloguer may not edit is refused, with its message, by
     // the delete itself after the usual finish of the edit.
-    if (g.context().profile.commandsCheckEditRights) {
-        const RuleWindowState state = RuleState();
-        if (!state.hasCurrentNode || !IsEditAllowed(state, state.currentNodeTag)) return false;
-    }
+    if (DeleteRefusedFor(cur) || !MayEdit(false)) return false;
     g.CloseEditor();
     if (g.HoldsOwnText(row, col)) g.DropOwnText(row, col);
     g.Edit().changed = 0;

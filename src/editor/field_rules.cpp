@@ -243,9 +243,9 @@ bool IsEditAllowed(const RuleWindowState& state, const QString& tagOrCode) {
     return true;
 }
 
-bool CheckEditRight(const RuleWindowState& state) {
+bool CheckEditRight(const RuleWindowState& state, bool tell) {
     if (!state.hasCurrentNode) return false;
     if (IsEditAllowed(state, state.currentNodeTag)) return true;
-    MsgBox(Message(22), vbOKOnly, ProductTitle());
+    if (tell) MsgBox(Message(22), vbOKOnly, ProductTitle());
     return false;
 }

@@ -158,5 +158,6 @@ bool IsEditAllowed(const RuleWindowState& state, const QString& tagOrCode);
 
 // The guard of the cut, delete, paste and add-subfield commands: false
 // (silently) without a current node; false with "无权修改" when
-// IsEditAllowed refuses the current node's Tag.
-bool CheckEditRight(const RuleWindowState& state);
+// IsEditAllowed refuses the current node's Tag (no message when `tell` is
+// false: a command that only asks ahead).
+bool CheckEditRight(const RuleWindowState& state, bool tell = true);

@@ -323,6 +323,8 @@ TEST_F(FieldRules, CheckEditRightReportsRefusal) {
     s.n_rowkind = 3;
     s.currentNodeTag = "|a";
     s.curfieldTag = "100";
+    EXPECT_FALSE(CheckEditRight(s, false));  // asked ahead: refused, untold
+    EXPECT_TRUE(prompts.messages().isEmpty());
     EXPECT_FALSE(CheckEditRight(s));
     EXPECT_EQ(prompts.messages(), QStringList{"无权修改"});
     EXPECT_EQ(prompts.asked().at(0).title, "Brelmio");

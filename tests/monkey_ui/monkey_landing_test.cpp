@@ -242,6 +242,14 @@ monkey::Event KeyEvent(Qt::Key key, const char* name, Qt::KeyboardModifiers mods
     return e;
 }
 
+// A key of the window's toolbar ("cut", "copy" ...).
+monkey::Event ToolKeyEvent(const char* key) {
+    monkey::Event e;
+    e.kind = monkey::Event::ToolKey;
+    e.text = QString::fromLatin1(key);
+    return e;
+}
+
 monkey::Event GridClick(int row, int col, int clicks = 1) {
     monkey::Event e;
     e.kind = monkey::Event::GridClick;
@@ -818,15 +826,17 @@ protected:
         f.content = f.contentrefresh();
     }
 
+    // The content of the open record's first field of `tag` ("(none)").
+    std::string Content(const char* tag) const {
+        return FirstContent(m_target->record(), QString::fromLatin1(tag)).toStdString();
+    }
+
     // 001 cut, then 010 $d's code cell clicked, Up (to 010 $a's data), "g" and
     // the command: the run's report.  Committing the typing rewrites 102 and 210
     // from the ISBN and leaves 210 the current field.
     monkey::Report TypeInto010aThen(const monkey::Target& t, const monkey::Event& command) {
-        monkey::Event cut;
-        cut.kind = monkey::Event::ToolKey;
-        cut.text = QStringLiteral("cut");
         const std::vector<monkey::Event> events = {
-            TreeClick("001"), cut, KeyEvent(Qt::Key_Right, "Right"), TreeClick("|d"), GridClick(5, 4),
+            TreeClick("001"), ToolKeyEvent("cut"), KeyEvent(Qt::Key_Right, "Right"), TreeClick("|d"), GridClick(5, 4),
             KeyEvent(Qt::Key_Up, "Up"), KeyEvent(Qt::Key_G, "g"), command,
         };
         monkey::Run run({t}, 1100066, RunFolder(), monkey::Mix::Wide);
@@ -968,10 +978,7 @@ TEST_F(EditorMonkeySaved, APopupIsAnsweredOnceItIsUp) {
 TEST_F(EditorMonkeySaved, CtrlDAfterAnAddLeftWaitingDeletesTheRowChosen) {
     Formbm* w = OpenBibliographic("BibliographicCnmarc");
     ASSERT_TRUE(w);
-    const monkey::Target t = *m_target;
-    const colfield& record = t.record();
-    const auto content = [&](const QString& tag) { return FirstContent(record, tag); };
-    const QString f210 = content(QStringLiteral("210"));
+    const std::string f210 = Content("210");
     ASSERT_EQ(w->state.grid.TextMatrix(7, 2), "200");
     monkey::Event tree = TreeClick("010");
     tree.clicks = 2;
@@ -985,12 +992,12 @@ TEST_F(EditorMonkeySaved, CtrlDAfterAnAddLeftWaitingDeletesTheRowChosen) {
         KeyEvent(Qt::Key_E, "e"),
         KeyEvent(Qt::Key_D, "Ctrl+D", Qt::ControlModifier),
     };
-    monkey::Run run({t}, 940012, RunFolder(), monkey::Mix::Narrow);
+    monkey::Run run({*m_target}, 940012, RunFolder(), monkey::Mix::Narrow);
     const monkey::Report report = run.Replay(events);
     EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
     EXPECT_EQ(report.events, int(events.size()));
-    EXPECT_EQ(content(QStringLiteral("210")).toStdString(), f210.toStdString());
-    EXPECT_EQ(content(QStringLiteral("010")).toStdString(), "|dCNY35.00");
+    EXPECT_EQ(Content("210"), f210);
+    EXPECT_EQ(Content("010"), "|dCNY35.00");
 }
 
 // 剪切 from the toolbar after those steps: the typing is committed and 010
@@ -998,18 +1005,12 @@ TEST_F(EditorMonkeySaved, CtrlDAfterAnAddLeftWaitingDeletesTheRowChosen) {
 TEST_F(EditorMonkeySaved, CutAfterTypingCutsTheRowChosen) {
     Formbm* w = OpenBibliographic("BibliographicCnmarc");
     ASSERT_TRUE(w);
-    const monkey::Target t = *m_target;
-    const colfield& record = t.record();
-    const auto content = [&](const QString& tag) { return FirstContent(record, tag); };
-    const QString f210 = content(QStringLiteral("210"));
-    ASSERT_NE(f210, QStringLiteral("(none)"));
-    monkey::Event cut;
-    cut.kind = monkey::Event::ToolKey;
-    cut.text = QStringLiteral("cut");
-    const monkey::Report report = TypeInto010aThen(t, cut);
+    const std::string f210 = Content("210");
+    ASSERT_NE(f210, "(none)");
+    const monkey::Report report = TypeInto010aThen(*m_target, ToolKeyEvent("cut"));
     EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
-    EXPECT_EQ(content(QStringLiteral("210")).toStdString(), f210.toStdString());
-    EXPECT_EQ(content(QStringLiteral("010")).toStdString(), "|dCNY35.00");
+    EXPECT_EQ(Content("210"), f210);
+    EXPECT_EQ(Content("010"), "|dCNY35.00");
 }
 
 // 编辑 › 复制 after the same steps: the typing is committed and 010 $a is
