@@ -3290,14 +3290,12 @@ private:
         if (!f) return;
         if (input == Input::None && m_inputMarks.contains(f->editor.data())) return;
         InputMark mark{input, key, e->type() == QEvent::InputMethod};
-        // An input method's event says itself which characters it replaces:
-        // a line editor reports only its text and caret after the change,
-        // and a document the span of its edit, which the caret does not
-        // narrow down where the text put in begins as the text taken out.
-        if (const std::optional<EditorSeen> seen = mark.inputMethod ? SeeEditor(f->editor) : std::nullopt; seen && seen->selLength == 0) {
+        // A line editor reports only its text and caret after a change: an
+        // input method's event says itself which characters it replaces.
+        if (auto* line = qobject_cast<QLineEdit*>(f->editor.data()); line && mark.inputMethod && !line->hasSelectedText()) {
             const auto* im = static_cast<QInputMethodEvent*>(e);
             if (im->preeditString().isEmpty() && im->replacementLength() > 0) {
-                mark.imFrom = seen->caret + im->replacementStart();
+                mark.imFrom = line->cursorPosition() + im->replacementStart();
                 mark.imRemoved = im->replacementLength();
                 mark.imAdded = int(im->commitString().size());
             }

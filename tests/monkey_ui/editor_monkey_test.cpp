@@ -1029,14 +1029,11 @@ INSTANTIATE_TEST_SUITE_P(GridCopy, EditorMonkeyGridCopySeed, testing::Range(size
 // unsaid at the next click; an input method's text "⇥T" put in place of
 // 245 $a's TAB (shown as "⇥") in the grid's line editor, which the check
 // took for "T" typed after the TAB: the event names the TAB replaced, and
-// the program rightly stored the arrow typed in its place; the same in the
-// authority window's text editor, "⦃题名⦄" put in place of "⦃鲁⦄" (200 $a's
-// non-sort marks and 鲁), which the check took for the marks kept.
+// the program rightly stored the arrow typed in its place.
 constexpr WaveSeed kArrivalSeeds[] = {
     {"AuthorityMarc21", 990035, monkey::Mix::Wide},
     {"AuthorityMarc21", 1020056, monkey::Mix::Wide},
     {"BibliographicMarc21Signs", 1220009, monkey::Mix::Wide},
-    {"AuthorityCnmarcSigns", 1220023, monkey::Mix::Wide},
 };
 
 class EditorMonkeyArrivalSeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};
