@@ -3047,8 +3047,7 @@ private:
     // What each character a text editor shows stands for is followed as
     // the editor changes, each change as the editor itself reports it: a
     // line editor its text and caret after each change (and, by Qt's own
-    // word, whether the cataloguer or the program made it; an input
-    // method's event the characters it replaces), a text box its
+    // word, whether the cataloguer or the program made it), a text box its
     // document's span of each change and its caret after.  A change the
     // editor made while it was handling input the run gave it -- a key, an
     // input method's text, a drop, a middle click, an item of its own
@@ -3085,10 +3084,6 @@ private:
         Input input = Input::None;
         int key = 0;
         bool inputMethod = false;  // an input method's event
-        // A line editor's input method text: the span its event names (the
-        // characters it replaces, from the caret the event found, and the
-        // text it commits); `imFrom` -1 where the event names none.
-        int imFrom = -1, imRemoved = 0, imAdded = 0;
     };
     struct Heard {
         ReportedChange change;
@@ -3289,18 +3284,7 @@ private:
         }
         if (!f) return;
         if (input == Input::None && m_inputMarks.contains(f->editor.data())) return;
-        InputMark mark{input, key, e->type() == QEvent::InputMethod};
-        // A line editor reports only its text and caret after a change: an
-        // input method's event says itself which characters it replaces.
-        if (auto* line = qobject_cast<QLineEdit*>(f->editor.data()); line && mark.inputMethod && !line->hasSelectedText()) {
-            const auto* im = static_cast<QInputMethodEvent*>(e);
-            if (im->preeditString().isEmpty() && im->replacementLength() > 0) {
-                mark.imFrom = line->cursorPosition() + im->replacementStart();
-                mark.imRemoved = im->replacementLength();
-                mark.imAdded = int(im->commitString().size());
-            }
-        }
-        m_inputMarks.insert(f->editor.data(), mark);
+        m_inputMarks.insert(f->editor.data(), InputMark{input, key, e->type() == QEvent::InputMethod});
     }
     // What a key is to a text editor: typing (a character, Backspace,
     // Delete, the clipboard's Ctrl+V and Ctrl+X), a key with its own
@@ -3348,12 +3332,6 @@ private:
                 case Input::Dropped: {
                     ReportedChange change = h.change;
                     change.caretKept = h.mark.inputMethod && !qobject_cast<QLineEdit*>(f.editor);
-                    if (caretBefore >= 0 && h.mark.imFrom >= 0) {
-                        change.from = h.mark.imFrom;
-                        change.removed = h.mark.imRemoved;
-                        change.added = h.mark.imAdded;
-                        change.exact = true;
-                    }
                     followed = FollowReportedChange(f.text, change, selStart, selLength);
                     break;
                 }

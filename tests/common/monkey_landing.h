@@ -246,9 +246,6 @@ struct ReportedChange {
     // moved along by the change, so a change before the caret does not end
     // at it.
     bool caretKept = false;
-    // The span is the change itself (an input method's event names the
-    // characters it replaces), not a span the change lies in.
-    bool exact = false;
 };
 
 // Where a reported change was made in `before`: the characters it took out
@@ -261,22 +258,11 @@ struct ReportedChange {
 // it stood: its change ends before what stands the same on both sides.
 // Where the editor had a selection the change took (`selStart`,
 // `selLength`), the selection is what went.  The change lies inside the
-// span a document reported; a span the editor named as the change itself
-// (`exact`) is the change.  False when the texts and the caret agree on
+// span a document reported.  False when the texts and the caret agree on
 // no single change (the program set the text, or made two changes).
 inline bool LocateChange(const QString& before, const ReportedChange& c, int selStart, int selLength, qsizetype* at,
                          qsizetype* gone, qsizetype* came) {
     const QString& after = c.after;
-    // Where the editor named the change itself, it is that change: a
-    // replaced character stays replaced, also by one that looks the same.
-    if (c.exact && c.from >= 0 && c.from + c.removed <= before.size() && c.from + c.added <= after.size() &&
-        before.size() - c.removed == after.size() - c.added && QStringView(before).left(c.from) == QStringView(after).left(c.from) &&
-        QStringView(before).mid(c.from + c.removed) == QStringView(after).mid(c.from + c.added)) {
-        *at = c.from;
-        *gone = c.removed;
-        *came = c.added;
-        return true;
-    }
     const qsizetype k = c.caret;
     const qsizetype end = before.size() - (after.size() - k);  // where the change ends in `before`
     if (k < 0 || k > after.size() || end < 0 || end > before.size()) return false;

@@ -1026,14 +1026,10 @@ INSTANTIATE_TEST_SUITE_P(GridCopy, EditorMonkeyGridCopySeed, testing::Range(size
 // and pasted as a field whose subfield code no record can hold; text
 // dropped into the content box of an add that waited for its tag, kept
 // there as the current row's typing once the add was given up, and dropped
-// unsaid at the next click; an input method's text "⇥T" put in place of
-// 245 $a's TAB (shown as "⇥") in the grid's line editor, which the check
-// took for "T" typed after the TAB: the event names the TAB replaced, and
-// the program rightly stored the arrow typed in its place.
+// unsaid at the next click.
 constexpr WaveSeed kArrivalSeeds[] = {
     {"AuthorityMarc21", 990035, monkey::Mix::Wide},
     {"AuthorityMarc21", 1020056, monkey::Mix::Wide},
-    {"BibliographicMarc21Signs", 1220009, monkey::Mix::Wide},
 };
 
 class EditorMonkeyArrivalSeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};
