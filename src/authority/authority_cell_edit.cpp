@@ -199,8 +199,13 @@ void AuthorityEditor::Combo1TakeChoiceBeforeMove() {
     CommitChosenCode();
     if (m_view) m_view->HideCodeList();
     // The move goes on from the subfield added or changed, or after a
-    // refusal from the row it started on.
+    // refusal from the row it started on.  The cursor goes there too: a
+    // move along the row (Alt+Right) starts from the cursor's row, which
+    // after a refusal is the row that took the waiting row's place, another
+    // field's, whose text the editor would then show and commit to the
+    // current node.
     EditRowToCurrentNode(m_grid);
+    if (m_grid.n_editrow >= 1 && m_grid.n_editrow != m_grid.Row()) m_grid.SetCursor(m_grid.n_editrow, m_grid.Col());
 }
 
 void AuthorityEditor::Combo1LostFocus() {

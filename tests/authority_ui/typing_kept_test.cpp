@@ -270,6 +270,79 @@ TEST_F(AuthorityTypingKept, EnterInACodeListWithoutACodeOpensTheFieldsOwnContent
     }
 }
 
+// Full-screen editing, 100's code cell clicked, Ctrl+S (增加子字段): a
+// subfield row waits below 100's last subfield.  $a chosen with Home (100
+// holds one, and gives it once) and the list left by a key that moves on:
+// the refusal is said, the waiting row goes, and the move goes on from 100.
+// The text editor then shows the content it commits to: "4" and Enter store
+// "4" in the field the editor showed, and the field that took the waiting
+// row's place keeps its own.  Before, Alt+Right opened the editor on the
+// row standing where the waiting row stood (the next field's content),
+// and Enter stored that text, "4" added, as 100's content.
+TEST_F(AuthorityTypingKept, AMoveOffARefusedCodeOfAnAddOpensTheEditorOnTheFieldItCommitsTo) {
+    struct Case {
+        const char* name;
+        bool marc21;
+        const char* next;  // the field below 100
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    } cases[] = {
+        {"MARC 21, Alt+Right", true, "400", Qt::Key_Right, Qt::AltModifier},
+        {"CNMARC, Alt+Right", false, "200", Qt::Key_Right, Qt::AltModifier},
+        {"MARC 21, Down", true, "400", Qt::Key_Down, {}},
+        {"MARC 21, Enter", true, "400", Qt::Key_Return, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownBoxes boxes;
+        Formgf* w = OpenInActiveFrame(c.marc21);
+        ASSERT_TRUE(w);
+        RecordGrid& g = w->recordGrid();
+        const std::string own = Content(*w, "100"), next = Content(*w, c.next);
+        ClickCell(*w, g.FindNodeRow(FieldNode(*w, "100")->Key()), 4);
+        Key(*w, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(w->editor->flag_newrow, -1) << "a subfield row waits";
+        if (QWidget* list = QApplication::activePopupWidget()) {
+            PressKey(list, Qt::Key_Escape);
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(w->Combo1->hasFocus()) << FocusedName();
+        Key(*w, Qt::Key_Home);
+        ASSERT_EQ(w->Combo1->currentText(), "|a");
+        Key(*w, c.key, c.mods);
+        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("不能添加重复子字段")});
+        ASSERT_TRUE(FrameActiveAgain());
+        EXPECT_EQ(w->editor->flag_newrow, 0) << "no row waits";
+        EXPECT_EQ(Content(*w, "100"), own);
+        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        // The editor stands on the current node's row, over its content.
+        GridNode* current = g.node_current;
+        ASSERT_TRUE(current);
+        EXPECT_EQ(g.n_editrow, g.FindNodeRow(current->Key()));
+        EXPECT_EQ(g.Row(), g.n_editrow);
+        EXPECT_EQ(g.n_editcol, 5);
+        const QString shown = w->txt1->toPlainText();
+        EXPECT_EQ(shown, g.TextMatrix(g.n_editrow, 5));
+        const bool onField = current->Kind() == 2;
+        GridNode* field = onField ? current : current->parent;
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->Tag, "100");
+        PressKey(w->txt1, Qt::Key_End);
+        Key(*w, Qt::Key_4);
+        Key(*w, Qt::Key_Return);
+        if (onField) {
+            EXPECT_EQ(Content(*w, "100"), own + "4");
+        } else {
+            EXPECT_NE(Content(*w, "100"), own) << "the subfield shown took the 4";
+            EXPECT_TRUE(QString::fromStdString(Content(*w, "100")).contains(shown + "4"));
+        }
+        EXPECT_EQ(Content(*w, c.next), next);
+        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("不能添加重复子字段")}) << "nothing more said";
+        ExpectInStep(*w);
+        CloseWithoutSaving(*w, boxes);
+    }
+}
+
 // Full-screen editing, 100's $d code cell, its list closed with Esc, the
 // next code chosen with Down and Tab pressed: the chosen code is taken and
 // the same row's data opens, as after Enter.  Before, Tab moved on and the

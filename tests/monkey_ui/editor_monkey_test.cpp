@@ -1026,10 +1026,13 @@ INSTANTIATE_TEST_SUITE_P(GridCopy, EditorMonkeyGridCopySeed, testing::Range(size
 // and pasted as a field whose subfield code no record can hold; text
 // dropped into the content box of an add that waited for its tag, kept
 // there as the current row's typing once the add was given up, and dropped
-// unsaid at the next click.
+// unsaid at the next click; an input method's text typed after a refused
+// code of a subfield add left by Alt+Right, into an editor showing the
+// next field's text, stored as the current field's content.
 constexpr WaveSeed kArrivalSeeds[] = {
     {"AuthorityMarc21", 990035, monkey::Mix::Wide},
     {"AuthorityMarc21", 1020056, monkey::Mix::Wide},
+    {"AuthorityMarc21Signs", 1240008, monkey::Mix::Wide},
 };
 
 class EditorMonkeyArrivalSeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};
