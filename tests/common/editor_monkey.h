@@ -3047,7 +3047,8 @@ private:
     // What each character a text editor shows stands for is followed as
     // the editor changes, each change as the editor itself reports it: a
     // line editor its text and caret after each change (and, by Qt's own
-    // word, whether the cataloguer or the program made it), a text box its
+    // word, whether the cataloguer or the program made it; an input
+    // method's event the characters it replaces), a text box its
     // document's span of each change and its caret after.  A change the
     // editor made while it was handling input the run gave it -- a key, an
     // input method's text, a drop, a middle click, an item of its own
@@ -3084,6 +3085,10 @@ private:
         Input input = Input::None;
         int key = 0;
         bool inputMethod = false;  // an input method's event
+        // An input method's text: the span its event names (the characters
+        // it replaces, from the caret the event found, and the text it
+        // commits); `imFrom` -1 where the event names none.
+        int imFrom = -1, imRemoved = 0, imAdded = 0;
     };
     struct Heard {
         ReportedChange change;
@@ -3284,7 +3289,20 @@ private:
         }
         if (!f) return;
         if (input == Input::None && m_inputMarks.contains(f->editor.data())) return;
-        m_inputMarks.insert(f->editor.data(), InputMark{input, key, e->type() == QEvent::InputMethod});
+        InputMark mark{input, key, e->type() == QEvent::InputMethod};
+        // An input method's event says itself which characters it replaces:
+        // a line editor reports only its text and caret after the change,
+        // and a document the span of its edit, which the caret does not
+        // narrow down where the text put in begins as the text taken out.
+        if (const std::optional<EditorSeen> seen = mark.inputMethod ? SeeEditor(f->editor) : std::nullopt; seen && seen->selLength == 0) {
+            const auto* im = static_cast<QInputMethodEvent*>(e);
+            if (im->preeditString().isEmpty() && im->replacementLength() > 0) {
+                mark.imFrom = seen->caret + im->replacementStart();
+                mark.imRemoved = im->replacementLength();
+                mark.imAdded = int(im->commitString().size());
+            }
+        }
+        m_inputMarks.insert(f->editor.data(), mark);
     }
     // What a key is to a text editor: typing (a character, Backspace,
     // Delete, the clipboard's Ctrl+V and Ctrl+X), a key with its own
@@ -3332,6 +3350,11 @@ private:
                 case Input::Dropped: {
                     ReportedChange change = h.change;
                     change.caretKept = h.mark.inputMethod && !qobject_cast<QLineEdit*>(f.editor);
+                    if (caretBefore >= 0 && h.mark.imFrom >= 0) {
+                        change.namedFrom = h.mark.imFrom;
+                        change.namedRemoved = h.mark.imRemoved;
+                        change.namedAdded = h.mark.imAdded;
+                    }
                     followed = FollowReportedChange(f.text, change, selStart, selLength);
                     break;
                 }

@@ -246,6 +246,10 @@ struct ReportedChange {
     // moved along by the change, so a change before the caret does not end
     // at it.
     bool caretKept = false;
+    // The change itself, where the input named it (an input method's event
+    // names the characters it replaces, from the caret it found, and the
+    // text it puts in their place); `namedFrom` -1: not named.
+    int namedFrom = -1, namedRemoved = 0, namedAdded = 0;
 };
 
 // Where a reported change was made in `before`: the characters it took out
@@ -258,11 +262,26 @@ struct ReportedChange {
 // it stood: its change ends before what stands the same on both sides.
 // Where the editor had a selection the change took (`selStart`,
 // `selLength`), the selection is what went.  The change lies inside the
-// span a document reported.  False when the texts and the caret agree on
+// span a document reported.  A change the input named is that change,
+// where the texts bear it out.  False when the texts and the caret agree on
 // no single change (the program set the text, or made two changes).
 inline bool LocateChange(const QString& before, const ReportedChange& c, int selStart, int selLength, qsizetype* at,
                          qsizetype* gone, qsizetype* came) {
     const QString& after = c.after;
+    // Where the input named the change, it is that change: a replaced
+    // character stays replaced, also by one that looks the same.  A named
+    // change the texts do not bear out (the editor did not apply it as
+    // named) is placed as any other.
+    if (const qsizetype n = c.namedFrom; n >= 0 && c.namedRemoved >= 0 && c.namedAdded >= 0 &&
+        n + c.namedRemoved <= before.size() && n + c.namedAdded <= after.size() &&
+        before.size() - c.namedRemoved == after.size() - c.namedAdded &&
+        QStringView(before).left(n) == QStringView(after).left(n) &&
+        QStringView(before).mid(n + c.namedRemoved) == QStringView(after).mid(n + c.namedAdded)) {
+        *at = n;
+        *gone = c.namedRemoved;
+        *came = c.namedAdded;
+        return true;
+    }
     const qsizetype k = c.caret;
     const qsizetype end = before.size() - (after.size() - k);  // where the change ends in `before`
     if (k < 0 || k > after.size() || end < 0 || end > before.size()) return false;

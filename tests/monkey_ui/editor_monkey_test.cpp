@@ -1028,11 +1028,19 @@ INSTANTIATE_TEST_SUITE_P(GridCopy, EditorMonkeyGridCopySeed, testing::Range(size
 // there as the current row's typing once the add was given up, and dropped
 // unsaid at the next click; an input method's text typed after a refused
 // code of a subfield add left by Alt+Right, into an editor showing the
-// next field's text, stored as the current field's content.
+// next field's text, stored as the current field's content.  Two seeds
+// found faults of the check: an input method's text "⇥T" put in place of
+// 245 $a's TAB (shown as "⇥") in the grid's line editor, which the check
+// took for "T" typed after the TAB, and "⦃题名⦄" put in place of "⦃鲁⦄" in
+// the authority window's text editor, taken for the non-sort marks kept;
+// the event names what it replaces, and the program rightly stored the
+// signs typed in place of the TAB and the marks.
 constexpr WaveSeed kArrivalSeeds[] = {
     {"AuthorityMarc21", 990035, monkey::Mix::Wide},
     {"AuthorityMarc21", 1020056, monkey::Mix::Wide},
     {"AuthorityMarc21Signs", 1240008, monkey::Mix::Wide},
+    {"BibliographicMarc21Signs", 1220009, monkey::Mix::Wide},
+    {"AuthorityCnmarcSigns", 1220023, monkey::Mix::Wide},
 };
 
 class EditorMonkeyArrivalSeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};

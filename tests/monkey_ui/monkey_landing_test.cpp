@@ -112,8 +112,9 @@ TEST(EditorMonkeyCheck, TypedTextMapsBackAsTheRecordHeldIt) {
 // (the rule the editors themselves once followed), so that text that came
 // in before the caret (an input method's text replacing what precedes it,
 // a drop where the mouse let go) goes where it went, beside a character
-// that looks the same.  Texts and a caret that agree on no single change
-// (the program set the text) are not placed.
+// that looks the same.  A span an input method's event named as the change
+// itself is the change, where the texts bear it out.  Texts and a caret
+// that agree on no single change (the program set the text) are not placed.
 TEST(EditorMonkeyCheck, AChangeIsPlacedWhereTheCaretItLeftSays) {
     const QString mark = QStringLiteral("\u0098"), sign = QStringLiteral("\u27EA");
     struct Row {
@@ -143,6 +144,15 @@ TEST(EditorMonkeyCheck, AChangeIsPlacedWhereTheCaretItLeftSays) {
          "\u27EA\u0098T"},
         {"a span that does not hold the change", QStringLiteral("abcd"), -1, 0, {QStringLiteral("abXcd"), 3, 3, 1, 1}, nullptr},
         {"a text the program set, the caret where it was", QStringLiteral("abcd"), -1, 0, {QStringLiteral("wxyz"), 2}, nullptr},
+        // An input method's event names the characters it replaces: a TAB
+        // replaced by an arrow and a letter is gone, though the arrow
+        // looks like it; a text box's non-sort marks replaced by signs too.
+        {"an input method's arrow and letter in place of the TAB the event names", QStringLiteral("x\t"), -1, 0,
+         {QStringLiteral("x\u21E5T"), 3, -1, 0, 0, false, 1, 1, 2}, "x\u21E5T"},
+        {"an input method's signs in place of the marks the event names", QStringLiteral("\u0088a\u0089b"), -1, 0,
+         {QStringLiteral("\u2983c\u2984b"), 3, 0, 4, 4, true, 0, 3, 3}, "\u2983c\u2984b"},
+        {"a named span the texts do not bear out is placed by the caret", QStringLiteral("x\t"), -1, 0,
+         {QStringLiteral("x\u21E5T"), 3, -1, 0, 0, false, 0, 1, 1}, "x\tT"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
