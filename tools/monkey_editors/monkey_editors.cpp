@@ -2,6 +2,8 @@
 // asked and prints what it found:
 //
 //   monkey_editors [--seeds N] [--first S] [--events E] [--case NAME] [--narrow] [--no-arrivals] [--trace] [--shrink]
+//                  [--keep DIR]
+//   monkey_editors --replay FILE [--trace] [--shrink]
 //
 // Every case (two bibliographic editors or two authority windows, each on a
 // CNMARC and a MARC 21 record, and on one of each that holds a TAB, the
@@ -30,13 +32,26 @@
 // fault was found.  With MONKEY_FOLLOW_DEBUG set in the environment, the
 // check prints each change it followed in a text editor and each typing
 // it found not stored, on stderr.
+//
+// With --keep DIR, each failing run's events (with the answers given on the
+// way) are written to DIR as CASE-SEED.json (CASE-SEED-narrow.json for the
+// narrow mix).  --replay FILE sends such a file's events again in a fresh
+// program folder and frame, on its case, seed and mix, and prints what they
+// gave (with --trace the grid after every event, with --shrink the events cut
+// down): a fault that a seed's draw gave only once (under an X server, whose
+// timing the draw may follow) can then be sent again as it was sent.
 #include "editor_monkey.h"
 
 #include "app/window_openers.h"
 #include "platform/heap_tuning.h"
 #include "platform/ui/guarded_application.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 
 #include <cstdio>
@@ -96,6 +111,94 @@ std::vector<monkey::Event> Shrink(const monkey::SeededProgram& seeded, const mon
     return events;
 }
 
+// A run's events as a file: its case, seed and mix, and each event with
+// what the run decided around it.
+QJsonObject EventToJson(const monkey::Event& e) {
+    QJsonArray answers;
+    for (const int a : e.answers) answers.append(a);
+    return {{QStringLiteral("kind"), int(e.kind)},        {QStringLiteral("key"), int(e.key)},
+            {QStringLiteral("mods"), int(e.mods.toInt())}, {QStringLiteral("text"), e.text},
+            {QStringLiteral("clip"), e.clip},             {QStringLiteral("row"), e.row},
+            {QStringLiteral("col"), e.col},               {QStringLiteral("clicks"), e.clicks},
+            {QStringLiteral("activate"), e.activate},     {QStringLiteral("keyNext"), e.keyNext},
+            {QStringLiteral("answers"), answers},         {QStringLiteral("landed"), e.landed},
+            {QStringLiteral("after"), e.after}};
+}
+
+monkey::Event EventFromJson(const QJsonObject& o) {
+    monkey::Event e;
+    e.kind = monkey::Event::Kind(o.value(QStringLiteral("kind")).toInt());
+    e.key = Qt::Key(o.value(QStringLiteral("key")).toInt());
+    e.mods = Qt::KeyboardModifiers::fromInt(o.value(QStringLiteral("mods")).toInt());
+    e.text = o.value(QStringLiteral("text")).toString();
+    e.clip = o.value(QStringLiteral("clip")).toString();
+    e.row = o.value(QStringLiteral("row")).toInt();
+    e.col = o.value(QStringLiteral("col")).toInt();
+    e.clicks = o.value(QStringLiteral("clicks")).toInt(1);
+    e.activate = o.value(QStringLiteral("activate")).toBool();
+    e.keyNext = o.value(QStringLiteral("keyNext")).toBool();
+    for (const QJsonValue a : o.value(QStringLiteral("answers")).toArray()) e.answers.push_back(a.toInt());
+    e.landed = o.value(QStringLiteral("landed")).toString();
+    e.after = o.value(QStringLiteral("after")).toString();
+    return e;
+}
+
+struct KeptRun {
+    QString caseName;
+    quint32 seed = 0;
+    monkey::Mix mix = monkey::Mix::Wide;
+    bool arrivals = true;
+    std::vector<monkey::Event> events;
+};
+
+bool WriteKeptRun(const QString& dir, const KeptRun& run, QString* path) {
+    QJsonArray events;
+    for (const monkey::Event& e : run.events) events.append(EventToJson(e));
+    const QJsonObject o{{QStringLiteral("case"), run.caseName},
+                        {QStringLiteral("seed"), qint64(run.seed)},
+                        {QStringLiteral("narrow"), run.mix == monkey::Mix::Narrow},
+                        {QStringLiteral("arrivals"), run.arrivals},
+                        {QStringLiteral("events"), events}};
+    QDir().mkpath(dir);
+    *path = QDir(dir).filePath(QStringLiteral("%1-%2%3.json")
+                                   .arg(run.caseName)
+                                   .arg(run.seed)
+                                   .arg(run.mix == monkey::Mix::Narrow ? QStringLiteral("-narrow") : QString()));
+    QFile f(*path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(QJsonDocument(o).toJson(QJsonDocument::Compact)) > 0;
+}
+
+bool ReadKeptRun(const QString& path, KeptRun* run, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = f.errorString();
+        return false;
+    }
+    QJsonParseError parse{};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parse);
+    if (!doc.isObject()) {
+        *error = parse.errorString();
+        return false;
+    }
+    const QJsonObject o = doc.object();
+    run->caseName = o.value(QStringLiteral("case")).toString();
+    run->seed = quint32(o.value(QStringLiteral("seed")).toInteger());
+    run->mix = o.value(QStringLiteral("narrow")).toBool() ? monkey::Mix::Narrow : monkey::Mix::Wide;
+    run->arrivals = o.value(QStringLiteral("arrivals")).toBool(true);
+    for (const QJsonValue e : o.value(QStringLiteral("events")).toArray()) run->events.push_back(EventFromJson(e.toObject()));
+    if (run->events.empty()) {
+        *error = QStringLiteral("no events");
+        return false;
+    }
+    return true;
+}
+
+const monkey::Case* CaseNamed(const QString& name) {
+    for (const monkey::Case& c : monkey::Cases())
+        if (name == QLatin1String(c.name)) return &c;
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,7 +210,7 @@ int main(int argc, char** argv) {
 
     int seeds = 20, events = 2000;
     quint32 first = 1;
-    QString only;
+    QString only, keep, replay;
     bool trace = false;
     bool shrink = false;
     bool arrivals = true;
@@ -123,10 +226,43 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(a, "--trace")) trace = true;
         else if (!std::strcmp(a, "--shrink")) shrink = true;
         else if (!std::strcmp(a, "--no-arrivals")) arrivals = false;
+        else if (!std::strcmp(a, "--keep") && more) keep = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(a, "--replay") && more) replay = QString::fromLocal8Bit(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: %s [--seeds N] [--first S] [--events E] [--case NAME] [--narrow] [--no-arrivals] [--trace] [--shrink]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--seeds N] [--first S] [--events E] [--case NAME] [--narrow] [--no-arrivals] [--trace] [--shrink] [--keep DIR]\n"
+                         "       %s --replay FILE [--trace] [--shrink]\n",
+                         argv[0], argv[0]);
             return 2;
         }
+    }
+
+    if (!replay.isEmpty()) {
+        KeptRun run;
+        QString error;
+        if (!ReadKeptRun(replay, &run, &error)) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(replay), qPrintable(error));
+            return 2;
+        }
+        const monkey::Case* c = CaseNamed(run.caseName);
+        if (!c) {
+            std::fprintf(stderr, "%s: no case named %s\n", qPrintable(replay), qPrintable(run.caseName));
+            return 2;
+        }
+        const monkey::SeededProgram seeded;
+        const monkey::Report r = monkey::RunInFreshProgram(seeded, *c, run.seed, int(run.events.size()), run.mix, trace && !shrink,
+                                                           &run.events, run.arrivals);
+        std::printf("%s %s\n", c->name, qPrintable(r.Describe()));
+        if (!r.drift.isEmpty()) std::printf("  the windows drifted after %s\n", qPrintable(r.drift));
+        if (!r.ok() && shrink) {
+            int tries = 0;
+            const std::vector<monkey::Event> few =
+                Shrink(seeded, *c, run.seed, run.mix, run.arrivals, r.sent, FaultKind(r.fault), 300, &tries);
+            const monkey::Report again = monkey::RunInFreshProgram(seeded, *c, run.seed, int(few.size()), run.mix, trace, &few, run.arrivals);
+            std::printf("  cut down to %zu events, giving: %s\n", few.size(), qPrintable(again.fault));
+            for (const QString& line : again.lastEvents) std::printf("    %s\n", qPrintable(line));
+        }
+        return r.ok() ? 0 : 1;
     }
 
     // Every run gets a fresh copy of one program folder seeded here.
@@ -157,6 +293,12 @@ int main(int argc, char** argv) {
                             same ? "the same fault" : qPrintable(QStringLiteral("NOT the same: ") +
                                                                    (again.ok() ? QStringLiteral("no fault") : again.fault)));
                 if (!again.drift.isEmpty()) std::printf("  the windows drifted after %s\n", qPrintable(again.drift));
+                if (!keep.isEmpty()) {
+                    QString path;
+                    const KeptRun kept{QLatin1String(c.name), seed, mix, arrivals, r.sent};
+                    if (WriteKeptRun(keep, kept, &path)) std::printf("  events kept in %s\n", qPrintable(path));
+                    else std::printf("  events NOT kept: %s cannot be written\n", qPrintable(path));
+                }
                 std::fflush(stdout);
                 if (shrink) {
                     QElapsedTimer took;
