@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStyleHints>
 #include <QTest>
 #include <QTextEdit>
@@ -1161,4 +1162,82 @@ TEST_F(AuthorityTypingKept, AMiddleClickOnTheGridsHeadingsLeavesTheEditGoingOn) 
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
     ExpectInStep(*w);
     CloseWithoutSaving(*w, boxes);
+}
+
+namespace {
+
+// Prompts that answer as scripted, and before they answer "是否保存已修改内容"
+// hand the text editor the focus back as a window manager does when the box
+// closes: a focus the window is given again, which reaches the editor
+// before the box's answer reaches the question's asker.
+class FocusBackPrompts : public ScopedScriptedPrompts {
+public:
+    explicit FocusBackPrompts(QWidget* editor) : m_editor(editor) {}
+    MsgResult MsgBox(const QString& text, int style, const QString& title) override {
+        if (text == QStringLiteral("是否保存已修改内容") && m_editor) {
+            QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(m_editor, &back);
+        }
+        return ScopedScriptedPrompts::MsgBox(text, style, title);
+    }
+
+private:
+    QPointer<QWidget> m_editor;
+};
+
+}  // namespace
+
+// Full-screen editing, "w" typed at the end of 200's content, then a
+// command of the edit menu that ends the edit first: its question
+// "是否保存已修改内容" answered 确定 stores the typing, also when the editor
+// had the focus back before the answer came (as a window manager gives it
+// back when the box closes).  Before, that focus counted as the editor
+// arriving at its cell: the typing was taken as untyped and 确定 stored
+// nothing, unsaid -- under a window manager now and then, by the timing of
+// the box's closing.
+TEST_F(AuthorityTypingKept, SaveAnsweredWhileTheFocusComesBackStoresTheTyping) {
+    const char* commands[] = {"mnuEditInsertWord", "mnuEditInsertSubword", "mnuEditCopy"};
+    for (const char* command : commands) {
+        SCOPED_TRACE(command);
+        Formgf* w = OpenInActiveFrame(false);
+        ASSERT_TRUE(w);
+        RecordGrid& g = w->recordGrid();
+        const std::string held = Content(*w, "200");
+        ClickCellAsAPerson(*w, g.FindNodeRow(FieldNode(*w, "200")->Key()), 5, 2);
+        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        PressKey(w->txt1, Qt::Key_End);
+        Type(*w, "w");
+        {
+            FocusBackPrompts prompts(w->txt1);
+            prompts.answer(vbOK);
+            ClickMenuItem(*w, QString::fromLatin1(command));
+            EXPECT_EQ(prompts.messages().value(0), "是否保存已修改内容");
+        }
+        EXPECT_EQ(Content(*w, "200"), held + "w");
+        ShownBoxes boxes;
+        CloseWithoutSaving(*w, boxes);
+    }
+}
+
+// The same on the desktop, with the box shown and answered by a click: the
+// window manager's timing decides when the focus comes back.
+TEST_F(AuthorityTypingKeptOnDesktop, SaveAnsweredWhileTheFocusComesBackStoresTheTyping) {
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        ShownBoxes boxes;
+        Formgf* w = OpenInActiveFrame(false);
+        ASSERT_TRUE(w);
+        RecordGrid& g = w->recordGrid();
+        const std::string held = Content(*w, "200");
+        ClickCellAsAPerson(*w, g.FindNodeRow(FieldNode(*w, "200")->Key()), 5, 2);
+        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        PressKey(w->txt1, Qt::Key_End);
+        Type(*w, "w");
+        boxes.inTurn = {QStringLiteral("确定")};
+        ClickMenuItem(*w, QStringLiteral("mnuEditInsertWord"));
+        ASSERT_TRUE(FrameActiveAgain());
+        EXPECT_EQ(boxes.texts.value(0), "是否保存已修改内容");
+        EXPECT_EQ(Content(*w, "200"), held + "w");
+        CloseWithoutSaving(*w, boxes);
+    }
 }

@@ -1005,8 +1005,14 @@ bool Formgf::FilterCellEditors(QObject* watched, QEvent* event) {
         const bool back = m_focusBackTo == watched;
         m_focusBackTo.clear();
         if (back) return false;
+        // The editor opened by a handler arrives at its cell.  The focus a
+        // box or a menu hands back while a handler still runs does not: a
+        // question about the typing ("是否保存已修改内容") gives the editor
+        // the focus back as it closes, under a window manager before its
+        // answer reaches the handler, and an arrival there counted the
+        // typing as untyped, so 确定 stored nothing.
         if (m_busy && watched == txt1) {
-            e.Txt1GotFocus();
+            if (!IsBorrowedFocus(event)) e.Txt1GotFocus();
             return false;
         }
         if (IsBorrowedFocus(event)) return false;
