@@ -49,6 +49,36 @@ protected:
     static void ClickCellAsAPerson(Formgf& w, int row, int col, int clicks = 1) {
         ClicksAsAPerson(w.fg3->viewport(), CellCentre(w, row, col), clicks);
     }
+    // The CNMARC record in the grid layout, 200's content double-clicked
+    // and "w" typed at its end (null, said, when the editor did not take
+    // the keys); `held`: 200 as it was.
+    Formgf* TypedAtTheEndOf200(std::string* held) {
+        Formgf* w = OpenInActiveFrame(false);
+        if (!w) return nullptr;
+        *held = Content(*w, "200");
+        ClickCellAsAPerson(*w, w->recordGrid().FindNodeRow(FieldNode(*w, "200")->Key()), 5, 2);
+        if (!w->txt1->hasFocus()) {
+            ADD_FAILURE() << "the text editor has no focus: " << FocusedName();
+            return nullptr;
+        }
+        PressKey(w->txt1, Qt::Key_End);
+        Type(*w, "w");
+        return w;
+    }
+    // The field's code cell clicked and Ctrl+S (增加子字段): a subfield row
+    // waits below the field's last subfield, its code list (closed if it
+    // dropped down) has the focus.
+    static void AddSubfieldFromTheCodeCell(Formgf& w, const QString& tag) {
+        RecordGrid& g = w.recordGrid();
+        ClickCell(w, g.FindNodeRow(FieldNode(w, tag)->Key()), 4);
+        Key(w, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(w.editor->flag_newrow, -1) << "a subfield row waits";
+        if (QWidget* list = QApplication::activePopupWidget()) {
+            PressKey(list, Qt::Key_Escape);
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(w.Combo1->hasFocus()) << FocusedName();
+    }
     // The field's indicators in the record.
     static std::string Indicators(Formgf& w, const QString& tag) {
         GridNode* node = FieldNode(w, tag);
@@ -246,15 +276,7 @@ TEST_F(AuthorityTypingKept, EnterInACodeListWithoutACodeOpensTheFieldsOwnContent
         ASSERT_TRUE(w);
         RecordGrid& g = w->recordGrid();
         const std::string own = Content(*w, c.tag), next = Content(*w, c.next);
-        const int row = g.FindNodeRow(FieldNode(*w, c.tag)->Key());
-        ClickCell(*w, row, 4);
-        Key(*w, Qt::Key_S, Qt::ControlModifier);
-        ASSERT_EQ(w->editor->flag_newrow, -1) << "a subfield row waits";
-        if (QWidget* list = QApplication::activePopupWidget()) {
-            PressKey(list, Qt::Key_Escape);
-            QApplication::processEvents();
-        }
-        ASSERT_TRUE(w->Combo1->hasFocus()) << FocusedName();
+        ASSERT_NO_FATAL_FAILURE(AddSubfieldFromTheCodeCell(*w, c.tag));
         Key(*w, Qt::Key_Return);
         EXPECT_EQ(w->editor->flag_newrow, 0) << "no row waits";
         ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
@@ -300,14 +322,7 @@ TEST_F(AuthorityTypingKept, AMoveOffARefusedCodeOfAnAddOpensTheEditorOnTheFieldI
         ASSERT_TRUE(w);
         RecordGrid& g = w->recordGrid();
         const std::string own = Content(*w, "100"), next = Content(*w, c.next);
-        ClickCell(*w, g.FindNodeRow(FieldNode(*w, "100")->Key()), 4);
-        Key(*w, Qt::Key_S, Qt::ControlModifier);
-        ASSERT_EQ(w->editor->flag_newrow, -1) << "a subfield row waits";
-        if (QWidget* list = QApplication::activePopupWidget()) {
-            PressKey(list, Qt::Key_Escape);
-            QApplication::processEvents();
-        }
-        ASSERT_TRUE(w->Combo1->hasFocus()) << FocusedName();
+        ASSERT_NO_FATAL_FAILURE(AddSubfieldFromTheCodeCell(*w, "100"));
         Key(*w, Qt::Key_Home);
         ASSERT_EQ(w->Combo1->currentText(), "|a");
         Key(*w, c.key, c.mods);
@@ -1199,14 +1214,9 @@ TEST_F(AuthorityTypingKept, SaveAnsweredWhileTheFocusComesBackStoresTheTyping) {
     const char* commands[] = {"mnuEditInsertWord", "mnuEditInsertSubword", "mnuEditCopy"};
     for (const char* command : commands) {
         SCOPED_TRACE(command);
-        Formgf* w = OpenInActiveFrame(false);
+        std::string held;
+        Formgf* w = TypedAtTheEndOf200(&held);
         ASSERT_TRUE(w);
-        RecordGrid& g = w->recordGrid();
-        const std::string held = Content(*w, "200");
-        ClickCellAsAPerson(*w, g.FindNodeRow(FieldNode(*w, "200")->Key()), 5, 2);
-        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
-        PressKey(w->txt1, Qt::Key_End);
-        Type(*w, "w");
         {
             FocusBackPrompts prompts(w->txt1);
             prompts.answer(vbOK);
@@ -1225,14 +1235,9 @@ TEST_F(AuthorityTypingKeptOnDesktop, SaveAnsweredWhileTheFocusComesBackStoresThe
     for (int run = 0; run < 4; ++run) {
         SCOPED_TRACE(run);
         ShownBoxes boxes;
-        Formgf* w = OpenInActiveFrame(false);
+        std::string held;
+        Formgf* w = TypedAtTheEndOf200(&held);
         ASSERT_TRUE(w);
-        RecordGrid& g = w->recordGrid();
-        const std::string held = Content(*w, "200");
-        ClickCellAsAPerson(*w, g.FindNodeRow(FieldNode(*w, "200")->Key()), 5, 2);
-        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
-        PressKey(w->txt1, Qt::Key_End);
-        Type(*w, "w");
         boxes.inTurn = {QStringLiteral("确定")};
         ClickMenuItem(*w, QStringLiteral("mnuEditInsertWord"));
         ASSERT_TRUE(FrameActiveAgain());
