@@ -187,7 +187,8 @@ bool EditorEditing::CommitTypedIndicators(int row, const QString& typed, int sho
     // Stored: the cell shows the field's indicators.
     g.DropOwnText(row, 3);
     const QString flag = GetRuleValue(m_s.Ms_marcstring, tag, QStringLiteral("specialflag"));
-    if (flag == QLatin1String("gc") && m_view) m_view->CreateDependentFields(row, QStringLiteral("gc"));
+    if (flag == QLatin1String("gc") && m_view && m_commitDerives)
+        m_view->CreateDependentFields(row, QStringLiteral("gc"));
     g.SetNodeStatusImage(g.node_current, 2, QStringLiteral("update"));
     return true;
 }

@@ -197,10 +197,17 @@ private:
     // Whether 删除 leaves the node where it is (the root, the leader, a
     // linked heading's controlled subfield, a protected 410 link).
     bool DeleteRefusedFor(GridNode* cur) const;
+    // Whether the edit under way in the grid's own cell editor is in a row
+    // that a command on `cur` takes away (cur's row, or one of its
+    // subfields').
+    bool EditUnderWayInRowsOf(GridNode* cur) const;
     // 删除 about to take away the row of the edit under way in the grid's
     // own cell editor (the current node's row, or one of its subfields'):
     // the edit is given up, nothing typed stored; true when it was.
     bool GiveUpEditInDeletedRows();
+    // Whether 剪切 leaves `cur` in the record (as 删除 does, and a linked
+    // heading, a field without rules).
+    bool CutRefusedFor(GridNode* cur) const;
     void RemoveOneRow(GridNode* next, GridNode* fallback);
     GridNode* ShowFieldAsRecorded(field& added, const QString& copiedCaption, int subfieldRowHeight);
     void FollowCurrentNode();
@@ -208,6 +215,10 @@ private:
     RecordGrid& m_grid;
     CellEditState& m_s;
     EditorView* m_view = nullptr;
+    // Whether a commit adds what its field's rules derive from the text
+    // stored (a pinyin subfield, the fields built from another): off while
+    // 剪切 stores typing in the rows it then takes away.
+    bool m_commitDerives = true;
 };
 
 // The grid text of an authority-controlled heading without the trailing $7

@@ -328,9 +328,9 @@ int EditorEditing::CommitSubfieldContent(int mode, const QString& txt) {
     }
     g.SetCellEditMark(g.Row(), g.Col(), 0);
     g.Edit().changed = 0;
-    if (flag == QLatin1String("P") && m_view)
+    if (flag == QLatin1String("P") && m_view && m_commitDerives)
         m_view->AddPinyinSubfield(g.TextMatrix(fieldRow, 2), code, mode);
-    else if (flag == QLatin1String("A") && m_view)
+    else if (flag == QLatin1String("A") && m_view && m_commitDerives)
         m_view->CreateDependentFields(fieldRow, QString());
     if (marc == QLatin1String("cnmarc") && g.node_current && g.node_current->parent &&
         g.node_current->parent->Tag == QLatin1String("100"))

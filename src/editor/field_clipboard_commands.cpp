@@ -194,7 +194,18 @@ void EditorEditing::pop_cut_Click() {
         // An editor laid over the grid that is still shown once left (its
         // commit refused, or its edit given up and its cell shown again)
         // keeps its row: the cut takes nothing, as a paste pastes nothing.
-        if (!FinishEditOnChosenRow()) return;
+        // Typing in the rows the cut takes is stored, so that the clipboard
+        // holds it, but nothing is derived from it: no field or pinyin is
+        // left holding text that the record then no longer holds.
+        {
+            GridNode* chosen = g.node_current;
+            const bool takesTheEdit = EditUnderWayInRowsOf(chosen) && !CutRefusedFor(chosen) && MayEdit(false);
+            const bool derives = m_commitDerives;
+            m_commitDerives = derives && !takesTheEdit;
+            const bool finished = FinishEditOnChosenRow();
+            m_commitDerives = derives;
+            if (!finished) return;
+        }
         GridNode* cur = g.node_current;
         if (IsLeaderNode(cur)) return;
         if (!cur || cur->Kind() < 2) return;  // the root is no field to cut
@@ -356,17 +367,30 @@ bool EditorEditing::DeleteRefusedFor(GridNode* cur) const {
     return IsProtected410Link(cur);
 }
 
-bool EditorEditing::GiveUpEditInDeletedRows() {
-    RecordGrid& g = G();
+bool EditorEditing::EditUnderWayInRowsOf(GridNode* cur) const {
+    const RecordGrid& g = m_grid;
     // Editors laid over the grid are left by their window; its commits
     // derive nothing.
     if (g.context().profile.overlaidEditors) return false;
-    GridNode* cur = g.node_current;
     const int row = g.n_editrow, col = g.n_editcol;
     if (!cur || row < 1 || row >= g.Rows() || !RecordGrid::IsRecordColumn(col)) return false;
     if (!g.EditorOpen() && !g.HoldsOwnText(row, col) && m_s.flag_editing == 0) return false;
-    GridNode* editNode = g.NodeOfRow(row);
-    if (!editNode || (editNode != cur && editNode->parent != cur)) return false;
+    const GridNode* editNode = g.NodeOfRow(row);
+    return editNode && (editNode == cur || editNode->parent == cur);
+}
+
+bool EditorEditing::CutRefusedFor(GridNode* cur) const {
+    if (DeleteRefusedFor(cur) || RuleSectionRepeat(cur).isEmpty()) return true;
+    if (cur->Kind() != 2) return false;
+    const int row = m_grid.FindNodeRow(cur->Key());
+    return row > 0 && IsLinkedHeading(cur->Tag, m_grid.TextMatrix(row, 5));
+}
+
+bool EditorEditing::GiveUpEditInDeletedRows() {
+    RecordGrid& g = G();
+    GridNode* cur = g.node_current;
+    const int row = g.n_editrow, col = g.n_editcol;
+    if (!EditUnderWayInRowsOf(cur)) return false;
     // A field the cataloguer may not edit is refused, with its message, by
     // the delete itself after the usual finish of the edit.
     if (DeleteRefusedFor(cur) || !MayEdit(false)) return false;

@@ -1028,7 +1028,9 @@ INSTANTIATE_TEST_SUITE_P(GridCopy, EditorMonkeyGridCopySeed, testing::Range(size
 // there as the current row's typing once the add was given up, and dropped
 // unsaid at the next click; an input method's text typed after a refused
 // code of a subfield add left by Alt+Right, into an editor showing the
-// next field's text, stored as the current field's content.  Two seeds
+// next field's text, stored as the current field's content; typing in 200
+// $f cut from the toolbar, whose commit derived a 701 from the text the
+// cut then took away.  Two seeds
 // found faults of the check: an input method's text "⇥T" put in place of
 // 245 $a's TAB (shown as "⇥") in the grid's line editor, which the check
 // took for "T" typed after the TAB, and "⦃题名⦄" put in place of "⦃鲁⦄" in
@@ -1041,6 +1043,7 @@ constexpr WaveSeed kArrivalSeeds[] = {
     {"AuthorityMarc21Signs", 1240008, monkey::Mix::Wide},
     {"BibliographicMarc21Signs", 1220009, monkey::Mix::Wide},
     {"AuthorityCnmarcSigns", 1220023, monkey::Mix::Wide},
+    {"BibliographicCnmarc", 1320002, monkey::Mix::Wide},
 };
 
 class EditorMonkeyArrivalSeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};

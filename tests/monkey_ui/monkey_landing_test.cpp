@@ -1041,62 +1041,85 @@ TEST_F(EditorMonkeySaved, CopyAfterTypingCopiesTheRowChosen) {
     EXPECT_TRUE(clip.str_clipcontent.endsWith(QLatin1Char('g'))) << clip.str_clipcontent.toStdString();
 }
 
-// Ctrl+D on a subfield with typing under way in its row takes the typing
-// away with the row: nothing of it is stored first, so no field is derived
-// from it (before, 200 $f typed into and deleted left a new 701 holding
-// text the record no longer held; a code changed to "f" did the same, and
-// 200 $a typed into left its pinyin behind).
-TEST_F(EditorMonkeySaved, DeletingTheRowTypedIntoDerivesNothingFromTheTyping) {
+// A command that takes away the rows being typed into derives nothing from
+// the typing, so no field is left holding text the record no longer holds.
+// Ctrl+D gives the typing up with the row.  剪切 stores it first, so the
+// clipboard holds what was typed, but that commit adds no 701 and no pinyin
+// for the row the cut then takes away.  (Before, 200 $f typed into and
+// deleted or cut left a new 701 with text the record no longer held; a code
+// changed to "f" did the same; 200 $a typed into left its pinyin behind.)
+TEST_F(EditorMonkeySaved, TakingAwayTheRowTypedIntoDerivesNothingFromTheTyping) {
     struct Step {
         const char* what;
         int row;  // typed into: 200 $a 8, $f 9
         int col;  // typed into: 4 the code, 5 the data
         std::vector<std::pair<Qt::Key, const char*>> keys;  // typed
-        const char* left200;  // 200 after the delete
+        const char* left200;  // 200 after the delete or the cut
+        const char* clipCode;  // the code the cut puts on the clipboard
+        const char* clipEnd;  // how the clipboard's content ends after the cut
     };
     const Step steps[] = {
         // A second name after a comma: a commit would derive a 701 for it.
-        {"typing in 200 $f's data", 9, 5, {{Qt::Key_Comma, ","}, {Qt::Key_G, "g"}}, "|a红楼梦"},
-        {"200 $a's code typed to f", 8, 4, {{Qt::Key_F, "f"}}, "|f曹雪芹著"},
+        {"typing in 200 $f's data", 9, 5, {{Qt::Key_Comma, ","}, {Qt::Key_G, "g"}}, "|a红楼梦", "|f", ",g"},
+        {"200 $a's code typed to f", 8, 4, {{Qt::Key_F, "f"}}, "|f曹雪芹著", "|f", "红楼梦"},
         // A commit would add 200 $A, the pinyin of $a.
-        {"typing in 200 $a's data", 8, 5, {{Qt::Key_X, "x"}}, "|f曹雪芹著"},
+        {"typing in 200 $a's data", 8, 5, {{Qt::Key_X, "x"}}, "|f曹雪芹著", "|a", "x"},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        m_target.reset();
-        m_frame.reset();
-        Formbm* w = OpenBibliographic("BibliographicCnmarc");
-        ASSERT_TRUE(w);
-        ASSERT_EQ(w->state.grid.TextMatrix(8, 4), "|a");
-        ASSERT_EQ(w->state.grid.TextMatrix(9, 4), "|f");
-        const monkey::Target t = *m_target;
-        const colfield& record = t.record();
-        const auto content = [&](const QString& tag) { return FirstContent(record, tag); };
-        const QString f701 = content(QStringLiteral("701"));
-        const int fields = record.count();
-        // 200 $f's code cell clicked (its list closed with Esc), then the
-        // cell typed into reached with the arrows (the data cells lie partly
-        // outside the grid's view).
-        std::vector<monkey::Event> events = {
-            TreeClick("200"), KeyEvent(Qt::Key_Right, "Right"), TreeClick("|f"), GridClick(9, 4),
-            KeyEvent(Qt::Key_Escape, "Esc"),
-        };
-        if (step.row == 8) {
-            // Up opens 200 $a's code list: the code is typed into it, or
-            // the list closed and the data cell reached.
-            events.push_back(KeyEvent(Qt::Key_Up, "Up"));
-            if (step.col == 5) events.push_back(KeyEvent(Qt::Key_Escape, "Esc"));
+    struct Command {
+        const char* what;
+        monkey::Event event;
+        bool cut;
+    };
+    const Command commands[] = {
+        {"Ctrl+D", KeyEvent(Qt::Key_D, "Ctrl+D", Qt::ControlModifier), false},
+        {"toolbar cut", ToolKeyEvent("cut"), true},
+    };
+    for (const Command& command : commands) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(command.what) + " after " + step.what);
+            m_target.reset();
+            m_frame.reset();
+            ResetEditorClipboard();
+            Formbm* w = OpenBibliographic("BibliographicCnmarc");
+            ASSERT_TRUE(w);
+            ASSERT_EQ(w->state.grid.TextMatrix(8, 4), "|a");
+            ASSERT_EQ(w->state.grid.TextMatrix(9, 4), "|f");
+            const monkey::Target t = *m_target;
+            const colfield& record = t.record();
+            const auto content = [&](const QString& tag) { return FirstContent(record, tag); };
+            const QString f701 = content(QStringLiteral("701"));
+            const int fields = record.count();
+            // 200 $f's code cell clicked (its list closed with Esc), then
+            // the cell typed into reached with the arrows (the data cells lie
+            // partly outside the grid's view).
+            std::vector<monkey::Event> events = {
+                TreeClick("200"), KeyEvent(Qt::Key_Right, "Right"), TreeClick("|f"), GridClick(9, 4),
+                KeyEvent(Qt::Key_Escape, "Esc"),
+            };
+            if (step.row == 8) {
+                // Up opens 200 $a's code list: the code is typed into it, or
+                // the list closed and the data cell reached.
+                events.push_back(KeyEvent(Qt::Key_Up, "Up"));
+                if (step.col == 5) events.push_back(KeyEvent(Qt::Key_Escape, "Esc"));
+            }
+            if (step.col == 5) events.push_back(KeyEvent(Qt::Key_Right, "Right"));
+            for (const auto& [key, name] : step.keys) events.push_back(KeyEvent(key, name));
+            events.push_back(command.event);
+            monkey::Run run({t}, 1120010, RunFolder(), monkey::Mix::Wide);
+            const monkey::Report report = run.Replay(events);
+            EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
+            EXPECT_EQ(report.events, int(events.size())) << report.Describe().toStdString();
+            EXPECT_EQ(content(QStringLiteral("200")).toStdString(), step.left200);
+            EXPECT_EQ(record.count(), fields);
+            EXPECT_EQ(content(QStringLiteral("701")).toStdString(), f701.toStdString());
+            if (!command.cut) continue;
+            const SharedFieldClipboard& clip = EditorClipboard();
+            EXPECT_EQ(clip.Kind(), 2);
+            EXPECT_EQ(clip.str_cliptag.toStdString(), "200");
+            EXPECT_EQ(clip.str_clipcode.toStdString(), step.clipCode);
+            EXPECT_TRUE(clip.str_clipcontent.endsWith(QString::fromUtf8(step.clipEnd)))
+                << clip.str_clipcontent.toStdString();
         }
-        if (step.col == 5) events.push_back(KeyEvent(Qt::Key_Right, "Right"));
-        for (const auto& [key, name] : step.keys) events.push_back(KeyEvent(key, name));
-        events.push_back(KeyEvent(Qt::Key_D, "Ctrl+D", Qt::ControlModifier));
-        monkey::Run run({t}, 1120010, RunFolder(), monkey::Mix::Wide);
-        const monkey::Report report = run.Replay(events);
-        EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
-        EXPECT_EQ(report.events, int(events.size())) << report.Describe().toStdString();
-        EXPECT_EQ(content(QStringLiteral("200")).toStdString(), step.left200);
-        EXPECT_EQ(record.count(), fields);
-        EXPECT_EQ(content(QStringLiteral("701")).toStdString(), f701.toStdString());
     }
 }
 
