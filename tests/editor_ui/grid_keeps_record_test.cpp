@@ -105,6 +105,14 @@ protected:
         PressKey(target, key, mods);
         QApplication::processEvents();
     }
+    // The field's content cell clicked open, the caret at the end of its
+    // text; null when no line editor opened.
+    QLineEdit* ContentOpenAtItsEnd(int row) {
+        ClickCell(row, 5);
+        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        if (line) line->end(false);
+        return line;
+    }
 
     // A cell edit the window refuses: the cell is clicked open, and the text
     // is pasted at the end of what it shows, or typed over it.
@@ -382,10 +390,7 @@ TEST_F(GridKeepsRecord, ACutAfterARefusedContentEditMovesTheRecordedField) {
         const QStringList recordBefore = RecordText();
         const int r = Row(c.tag);
         const QString content = G().TextMatrix(r, 5);
-        ClickCell(r, 5);
-        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
-        ASSERT_TRUE(line);
-        line->end(false);
+        ASSERT_TRUE(ContentOpenAtItsEnd(r));
         Type("8|");
         Press(Qt::Key_Return);
         ASSERT_EQ(boxes.texts(), QStringList{QStringLiteral("字段内容有误，无法识别子字段")}) << boxes.said();
@@ -1336,5 +1341,77 @@ TEST_F(GridKeepsRecord, TheLeaderRowShowsWhatTheSavedLeaderHolds) {
         EXPECT_EQ(Disagreement(), QString());
         EXPECT_EQ(Caught(), 0);
         CloseWindow();
+    }
+}
+
+// The window losing its activation while a cell is typed into (another
+// application taken up, or the activation on its way back after a box
+// closed) leaves the edit as it stands: nothing is stored or refused then,
+// and no box comes.  Back in the window the editor holds the typing and
+// has the focus, and Enter stores it, or refuses it as ever.  Before, a
+// leader typed past its room was refused as the window lost its
+// activation, with a box asking for the correction while the editor closed
+// and the typing was gone; other typing was stored unasked.
+TEST_F(GridKeepsRecord, TypingOutlastsTheWindowLosingItsActivation) {
+    struct Case {
+        const char* marc;
+        const char* tag;
+        const char* typed;  // at the end of the field's content
+        bool refused;       // the leader's room: Enter refuses it
+    };
+    const Case cases[] = {
+        {"usmarc", "000", "j ", true},
+        {"cnmarc", "000", "j ", true},
+        {"usmarc", "245", "x", false},
+        {"cnmarc", "200", "x", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + " " + c.tag);
+        ASSERT_TRUE(Open(c.marc, RecordOf(c.marc)));
+        ShownBoxes boxes;
+        const QStringList recordBefore = RecordText();
+        QLineEdit* line = ContentOpenAtItsEnd(Row(c.tag));
+        ASSERT_TRUE(line);
+        const QString typed = QString::fromLatin1(c.typed);
+        Type(typed);
+        const QString shown = line->text();
+        ASSERT_TRUE(shown.endsWith(typed));
+        {
+            // Another window takes the activation, as another program does.
+            QWidget other;
+            other.setWindowTitle(QStringLiteral("another program"));
+            other.resize(200, 100);
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isActiveWindow(); }, kWaitLimitMs));
+            QApplication::processEvents();
+            EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.said();
+            EXPECT_EQ(RecordText(), recordBefore);
+            auto* open = qobject_cast<QLineEdit*>(C()->EditorWidget());
+            ASSERT_TRUE(open) << "the editor stays over its cell";
+            EXPECT_EQ(open->text(), shown);
+        }
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return C()->EditorWidget() && QApplication::focusWidget() == C()->EditorWidget(); },
+                                    kWaitLimitMs));
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.said();
+        Press(Qt::Key_Return);
+        if (c.refused) {
+            EXPECT_EQ(boxes.texts(), QStringList{LeaderTooLongMessage(QString::fromLatin1(c.marc))}) << boxes.said();
+            EXPECT_EQ(RecordText(), recordBefore);
+            auto* open = qobject_cast<QLineEdit*>(C()->EditorWidget());
+            ASSERT_TRUE(open) << "the refused leader stays typed for its correction";
+            EXPECT_EQ(open->text(), shown);
+            Press(Qt::Key_Escape);
+        } else {
+            EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.said();
+            const QStringList after = RecordText();
+            const auto stored = std::find_if(after.begin(), after.end(), [&](const QString& f) {
+                return f.startsWith(QString::fromLatin1(c.tag) + QLatin1Char('\t'));
+            });
+            ASSERT_NE(stored, after.end());
+            EXPECT_TRUE(stored->endsWith(typed)) << stored->toStdString();
+        }
     }
 }

@@ -164,6 +164,11 @@ void RecordGridControl::FocusChanged(QWidget* old, QWidget* now) {
     // A message box, dialog or menu that opens over the grid borrows the
     // focus and gives it back to the editor: the grid is not left.
     if (had && !has && (QApplication::activeModalWidget() || QApplication::activePopupWidget())) return;
+    // The window losing its activation (another application taken up, or
+    // the activation still on its way back after a box closed) is no
+    // leaving of the cell: the editor keeps its typing, unstored and
+    // unrefused, and has the focus again when the window is active again.
+    if (had && !now && !isActiveWindow()) return;
     // A click on a part of the window that takes no focus (a toolbar key, a
     // label) hands the focus to the window around the grid: the cell being
     // edited keeps it, for the key's command to act on.
