@@ -3512,11 +3512,18 @@ private:
         auto* authority = qobject_cast<Formgf*>(m_tp->window);
         const bool strip = authority && f == authority->rtx1;
         if (!f || !(f == m_tp->grid || m_tp->grid->isAncestorOf(f) || strip)) return {};
+        auto* control = qobject_cast<RecordGridControl*>(m_tp->grid);
+        const GridKeyCommandFn keys = m_tp->model().context().profile.gridKeyCommand;
+        // A list laid inside the grid (the data check's report) passes the
+        // Ctrl keys it does not use on to the grid, which takes them as its
+        // own keys: none while one of its cells is being edited.
+        if (f != m_tp->grid && !strip && qobject_cast<QAbstractItemView*>(f)) {
+            if (control && control->EditorWidget()) return {};
+            return keys ? keys(letter.unicode(), false) : GridShortcutCommand(letter.unicode(), false);
+        }
         // The grid hands its keys to its open cell editor while it keeps the
         // focus itself: they are the editor's.
-        auto* control = qobject_cast<RecordGridControl*>(m_tp->grid);
         const bool editorOpen = f != m_tp->grid || (control && control->EditorWidget());
-        const GridKeyCommandFn keys = m_tp->model().context().profile.gridKeyCommand;
         return keys ? keys(letter.unicode(), editorOpen) : GridShortcutCommand(letter.unicode(), editorOpen);
     }
     void NoteCommand(const QString& command) {

@@ -6,6 +6,8 @@
 
 #include "editor/field_clipboard.h"
 #include "editor/ui/record_grid_control.h"
+#include "editorwindow/ui/Formbm.h"
+#include "editorwindow/ui/check_report_panel.h"
 #include "editorwindow/record_files.h"
 #include "localdb/record_store.h"
 #include "platform/user_prompts.h"
@@ -14,6 +16,7 @@
 
 #include <QAction>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QMenu>
 #include <QClipboard>
 #include <QFile>
@@ -1306,6 +1309,37 @@ TEST_F(EditorMonkeyExcuse, EachExcuseIsNarrowedToWhatItNames) {
         events.push_back(GridClick(leader, 1));
         return events;
     };
+    // 100 given a second subfield, "|j4Cb", and made the current field;
+    // the data check's report list shown inside the grid, with the focus;
+    // Ctrl+E there.  The list passes the key on to the grid, which edits
+    // 100's coded data: its dialog answered as it opens, 100 is one $a.
+    const auto ctrlEInTheCheckList = [](const monkey::Target& t) -> std::vector<monkey::Event> {
+        auto* w = dynamic_cast<Formbm*>(t.window);
+        field* f = FieldTagged(t.record(), "100");
+        if (!w || !f || !f->subfields) {
+            ADD_FAILURE() << "no bibliographic window, or no 100 with subfields";
+            return {};
+        }
+        f->subfields->append(QStringLiteral("|j"), QStringLiteral("4Cb"));
+        f->content = f->contentrefresh();
+        RecordGrid& g = t.model();
+        g.ShowRecord(0);
+        w->ClickNode(g.NodeByKey(g.GetTagNodeKey(QStringLiteral("100"), 1)));
+        QTreeWidget* list = CheckReportList(*w);
+        w->picJian->show();
+        w->window()->activateWindow();
+        if (!QTest::qWaitForWindowActive(w->window(), kWaitLimitMs)) {
+            ADD_FAILURE() << "the window is not active";
+            return {};
+        }
+        list->setFocus(Qt::MouseFocusReason);
+        if (!QTest::qWaitFor([list] { return QApplication::focusWidget() == list; }, kWaitLimitMs)) {
+            ADD_FAILURE() << "the list has no focus: " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none")
+                          << " visible " << list->isVisible();
+            return {};
+        }
+        return {KeyEvent(Qt::Key_E, "Ctrl+E", Qt::ControlModifier)};
+    };
     const Row rows[] = {
         {"a code list opened on a letter nobody picked, the subfield's code not among its letters, left by a click",
          "BibliographicMarc21",
@@ -1581,6 +1615,18 @@ TEST_F(EditorMonkeyExcuse, EachExcuseIsNarrowedToWhatItNames) {
              return wholeContent(t, frame, "100", QStringLiteral("|a"));
          },
          "^\"\\|a\" typed into 100's content is stored as \"\" .* -- after \"[^\"]*Enter"},
+        {"Ctrl+E in the data check's list, which the grid runs: 100 made one $a", "BibliographicCnmarcSigns",
+         [&](const monkey::Target& t, MDIMainForm&, std::vector<std::unique_ptr<QObject>>&) { return ctrlEInTheCheckList(t); },
+         ""},
+        {"the same with 200 changed as the coded-data editor ends", "BibliographicCnmarcSigns",
+         [&](const monkey::Target& t, MDIMainForm&, std::vector<std::unique_ptr<QObject>>& hooks) {
+             hook(hooks, Qt::Key_E, QEvent::KeyRelease, 1, [&t] {
+                 SetData(t.record(), "200", 0, QStringLiteral("改"));
+                 return false;
+             });
+             return ctrlEInTheCheckList(t);
+         },
+         "^field 200 .*which neither the edit under way nor the command pop_edit reaches"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
